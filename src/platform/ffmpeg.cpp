@@ -1,0 +1,53 @@
+#include "platform/ffmpeg.h"
+
+#include <mutex>
+
+namespace qs::av {
+
+std::string errorText(int code)
+{
+    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buffer, sizeof buffer);
+    return buffer;
+}
+
+AvError::AvError(const char *call, int code)
+    : QsError(QStringLiteral("%1: %2").arg(QString::fromLatin1(call), QString::fromStdString(errorText(code))))
+    , code_(code)
+{
+}
+
+Frame allocFrame()
+{
+    Frame frame(av_frame_alloc());
+    if (!frame)
+        throw AvError("av_frame_alloc", AVERROR(ENOMEM));
+    return frame;
+}
+
+Packet allocPacket()
+{
+    Packet packet(av_packet_alloc());
+    if (!packet)
+        throw AvError("av_packet_alloc", AVERROR(ENOMEM));
+    return packet;
+}
+
+InputContext openInput(const std::string &path)
+{
+    installQuietLog();
+    AVFormatContext *raw = nullptr;
+    // On failure avformat_open_input frees the context itself and leaves raw null.
+    check(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");
+    InputContext context(raw);
+    check(avformat_find_stream_info(context.get(), nullptr), "avformat_find_stream_info");
+    return context;
+}
+
+void installQuietLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback([](void *, int, const char *, va_list) {}); });
+}
+
+} // namespace qs::av

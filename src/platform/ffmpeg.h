@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/qs_error.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <memory>
+#include <string>
+
+// Ownership of FFmpeg handles: one stateless deleter and one alias per type.
+// FFmpeg's frees take a pointer to the pointer; the deleters call them on a copy.
+namespace qs::av {
+
+struct FormatInputDeleter {
+    void operator()(AVFormatContext *c) const noexcept { avformat_close_input(&c); }
+};
+struct FormatOutputDeleter {
+    void operator()(AVFormatContext *c) const noexcept
+    {
+        if (c && c->pb && !(c->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&c->pb);
+        avformat_free_context(c);
+    }
+};
+struct CodecContextDeleter {
+    void operator()(AVCodecContext *c) const noexcept { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame *f) const noexcept { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket *p) const noexcept { av_packet_free(&p); }
+};
+struct SwsDeleter {
+    void operator()(SwsContext *s) const noexcept { sws_freeContext(s); }
+};
+struct SwrDeleter {
+    void operator()(SwrContext *s) const noexcept { swr_free(&s); }
+};
+
+using InputContext = std::unique_ptr<AVFormatContext, FormatInputDeleter>;
+using OutputContext = std::unique_ptr<AVFormatContext, FormatOutputDeleter>;
+using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
+using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
+using Scaler = std::unique_ptr<SwsContext, SwsDeleter>;
+using Resampler = std::unique_ptr<SwrContext, SwrDeleter>;
+
+// A failure inside FFmpeg, carrying FFmpeg's own text.
+class AvError : public QsError {
+public:
+    AvError(const char *call, int code);
+    int code() const noexcept { return code_; }
+
+private:
+    int code_;
+};
+
+std::string errorText(int code);
+
+// Throws AvError when code is negative; returns it otherwise.
+inline int check(int code, const char *call)
+{
+    if (code < 0)
+        throw AvError(call, code);
+    return code;
+}
+
+Frame allocFrame();
+Packet allocPacket();
+
+// Opens a file for reading and finds its streams. Throws AvError.
+InputContext openInput(const std::string &path);
+
+// Silences FFmpeg's own logging, once per process: nothing is logged but what
+// the system logs itself.
+void installQuietLog();
+
+} // namespace qs::av
