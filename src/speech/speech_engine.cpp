@@ -1,0 +1,1 @@
+#include "speech/speech_engine.h"
