@@ -43,7 +43,7 @@ TEST(QsdevNotes, SnapshotsOfABoardMovieWithAndWithoutAMovingSquare)
         QStringList want;
         for (const QString &line : expected)
             want << line.arg(out);
-        EXPECT_EQ(lines(result.out), want);
+        EXPECT_EQ(lines(result.out), lines(want));
         for (int k = 1; k <= 4; ++k) {
             const QImage picture(QStringLiteral("%1/snapshots/%2.jpg").arg(out).arg(k, 3, 10, QLatin1Char('0')));
             EXPECT_EQ(picture.size(), QSize(1280, 720));
@@ -72,7 +72,7 @@ TEST(QsdevNotes, SnapshotsWaitForThePenToRest)
 
     const auto result = runQsdev({"snapshots", movie, events, dir.filePath("out")});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-    EXPECT_EQ(lines(result.out), QStringList{QStringLiteral("7.5\t%1/snapshots/001.jpg").arg(dir.filePath("out"))});
+    EXPECT_EQ(lines(result.out), lines(QStringList{QStringLiteral("7.5\t%1/snapshots/001.jpg").arg(dir.filePath("out"))}));
 
     const auto bad = runQsdev({"snapshots", dir.filePath("missing.mov"), dir.filePath("out")});
     EXPECT_EQ(bad.exitCode, 1);
