@@ -1,6 +1,11 @@
 #include "capture/movie_writer.h"
 
+#include "support/test_support.h"
+
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -290,4 +295,55 @@ TEST_F(MovieWriterTest, AnExistingFileIsNeverReplaced)
     QFile f(path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("keep"));
+}
+
+namespace {
+
+// ffprobe's view of a movie: the container's brand and duration and the streams.
+QJsonObject probe(const QString &path)
+{
+    const qstest::ProcessResult r = qstest::runProgram(
+        QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
+                                    QStringLiteral("json"), QStringLiteral("-show_format"),
+                                    QStringLiteral("-show_streams"), path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    return QJsonDocument::fromJson(r.out).object();
+}
+
+} // namespace
+
+TEST(WriteTestCommand, PausedRunGivesQuickTimeHevcWithMonoAacOfTheRecordedLength)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.mov"));
+    const qstest::ProcessResult r = qstest::runQsdev(
+        {QStringLiteral("write-test"), QStringLiteral("--seconds"), QStringLiteral("12"), QStringLiteral("--pause"),
+         QStringLiteral("4-6"), out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QJsonObject info = probe(out);
+    const QJsonObject format = info[QStringLiteral("format")].toObject();
+    EXPECT_EQ(format[QStringLiteral("tags")].toObject()[QStringLiteral("major_brand")].toString().trimmed(),
+              QStringLiteral("qt"));
+    EXPECT_NEAR(format[QStringLiteral("duration")].toString().toDouble(), 10.0, 0.15);
+    const QJsonArray streams = info[QStringLiteral("streams")].toArray();
+    ASSERT_EQ(streams.size(), 2);
+    const QJsonObject video = streams[0].toObject(), audio = streams[1].toObject();
+    EXPECT_EQ(video[QStringLiteral("codec_name")].toString(), QStringLiteral("hevc"));
+    EXPECT_EQ(video[QStringLiteral("codec_tag_string")].toString(), QStringLiteral("hvc1"));
+    EXPECT_EQ(video[QStringLiteral("width")].toInt(), 1280);
+    EXPECT_EQ(audio[QStringLiteral("codec_name")].toString(), QStringLiteral("aac"));
+    EXPECT_EQ(audio[QStringLiteral("sample_rate")].toString(), QStringLiteral("48000"));
+    EXPECT_EQ(audio[QStringLiteral("channels")].toInt(), 1);
+}
+
+TEST(WriteTestCommand, KilledRunStaysReadableUpToItsLastFragment)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.mov"));
+    const qstest::ProcessResult r = qstest::runQsdev(
+        {QStringLiteral("write-test"), QStringLiteral("--seconds"), QStringLiteral("40"),
+         QStringLiteral("--kill-after"), QStringLiteral("25"), out});
+    EXPECT_NE(r.exitCode, 0);
+    const QJsonObject format = probe(out)[QStringLiteral("format")].toObject();
+    EXPECT_GE(format[QStringLiteral("duration")].toString().toDouble(), 10.0);
 }
