@@ -1,5 +1,7 @@
 #include "transcription/accuracy.h"
 
+#include "qstring_print.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

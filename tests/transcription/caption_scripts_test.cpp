@@ -1,5 +1,7 @@
 #include "transcription/caption_scripts.h"
 
+#include "qstring_print.h"
+
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,5 +1,7 @@
 #include "transcription/hinglish_text.h"
 
+#include "qstring_print.h"
+
 #include <gtest/gtest.h>
 
 using namespace qs;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qstring_print.h"
 #include "support/test_support.h"
 
 #include <QDir>

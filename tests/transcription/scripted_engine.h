@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qstring_print.h"
 #include "speech/speech_engine.h"
 
 #include <functional>
