@@ -55,7 +55,7 @@ TEST(HttpClient, EveryStatusIsAnAnswerWithItsBody)
 {
     TestServer server;
     const HttpClient client([] { return true; });
-    for (const int status : {200, 201, 204, 401, 500}) {
+    for (const int status : {200, 201, 204, 302, 400, 401, 403, 404, 409, 418, 422, 429, 500, 502, 503, 599}) {
         SCOPED_TRACE(status);
         const QByteArray body = status == 204 ? QByteArray() : "answer " + QByteArray::number(status);
         server.script({.path = QStringLiteral("v1/notes"), .status = status, .body = body});
