@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QJsonObject>
 #include <QTcpServer>
 
@@ -179,4 +180,19 @@ TEST(HttpClient, OnlySecureOrLoopbackAddressesAreUsed)
     HttpRequest plain;
     plain.url = QUrl(QStringLiteral("http://api.quillstead.app/v1/account"));
     EXPECT_EQ(transportText(HttpClient([] { return true; }), plain), kUnreachable);
+}
+
+TEST(HttpClient, WorksFromWorkerThreads)
+{
+    TestServer server;
+    server.script({.status = 200, .body = "one", .delayMs = 100});
+    server.script({.status = 200, .body = "two", .delayMs = 100});
+    const HttpRequest request = requestTo(server, QStringLiteral("v1/notes"));
+    QByteArray first;
+    QByteArray second;
+    {
+        std::jthread a([&] { first = HttpClient().send(request).body; });
+        std::jthread b([&] { second = HttpClient().send(request).body; });
+    }
+    EXPECT_EQ(QSet<QByteArray>({first, second}), QSet<QByteArray>({"one", "two"}));
 }
