@@ -71,9 +71,10 @@ TEST(HttpClient, SendsMethodHeadersAndBody)
     TestServer server;
     server.script({.status = 200, .json = QJsonObject{{"ok", true}}});
     HttpRequest request = requestTo(server, QStringLiteral("v1/profile"));
-    request.setHeader("Content-Type", "application/json");
+    request.setHeader("Content-Type", "text/plain");
     request.setHeader("Authorization", "Bearer s3cret");
-    request.body = R"({"name":"Asha"})";
+    request.setJsonBody(QJsonObject{{"name", "Asha"}});
+    EXPECT_EQ(request.body, QByteArray(R"({"name":"Asha"})"));
     const qs::HttpResponse response = HttpClient().send(request);
     EXPECT_EQ(response.body, QByteArray(R"({"ok":true})"));
 
