@@ -107,6 +107,13 @@ QFont qs(FontFace face, double size)
 
 QFont qs(TypeStyle style, double scale) { return qs(face(style), scaledSize(style, scale)); }
 
+std::optional<QFont> byPostScriptName(const QString &postScriptName, double size)
+{
+    if (const auto f = fontFaceFromRawValue(postScriptName))
+        return qs(*f, size);
+    return std::nullopt;
+}
+
 } // namespace Font
 
 QFont TextStyleModifier::font() const

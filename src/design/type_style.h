@@ -84,6 +84,9 @@ namespace Font {
 QFont qs(FontFace face, double size);
 // The step's face at round(scale × size) pixels, without letter-spacing.
 QFont qs(TypeStyle style, double scale);
+// A face asked for by its PostScript name ("BricolageGrotesque-ExtraBold");
+// nullopt for a name that is not one of the six.
+std::optional<QFont> byPostScriptName(const QString &postScriptName, double size);
 } // namespace Font
 
 // A step applied to text: its scaled font with the scaled letter-spacing.

@@ -1,7 +1,10 @@
 #include "design/font_registry.h"
 
+#include "support/test_support.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -143,4 +146,21 @@ TEST(FontRegistry, LicencesAreTheTextFilesOfTheLicencesFolder)
 
     BundleCopy bare({}, false);
     EXPECT_TRUE(FontRegistry::licenseURLs(bare.path).isEmpty());
+}
+
+TEST(FontRegistry, BundleBesideTheBinaryComesFirstAndGapsDoNotStopIt)
+{
+    // An installed layout: the program with its bundle next to it, one face short.
+    BundleCopy bundle({QStringLiteral("Inter-Medium")});
+    const QString program = bundle.dir.filePath(QStringLiteral("qsdev"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QS_QSDEV), program));
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const auto result = qstest::runProgram(program, {QStringLiteral("fonts")});
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.out.contains("bundle: " + QFileInfo(bundle.path).canonicalFilePath().toUtf8() + '\n'))
+        << result.out.constData();
+    EXPECT_TRUE(result.out.contains("registered faces: 5\n"));
+    EXPECT_TRUE(result.out.contains("messages: 1\n  Inter-Medium: missing from bundle\n"));
 }

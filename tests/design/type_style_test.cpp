@@ -101,6 +101,12 @@ TEST(TypeStyle, EveryFaceResolvesToItsOwnFileOnceRegistered)
         }
     }
     EXPECT_EQ(Font::qs(FontFace::interMedium, 12.5).pixelSize(), 13);
+
+    const auto named = Font::byPostScriptName(QStringLiteral("BricolageGrotesque-ExtraBold"), 64);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->pixelSize(), 64);
+    EXPECT_EQ(resolvedPostScriptName(*named), QStringLiteral("BricolageGrotesque-ExtraBold"));
+    EXPECT_FALSE(Font::byPostScriptName(QStringLiteral("Helvetica-Bold"), 64));
 }
 
 TEST(TypeStyle, TypeScaleIsInheritedFromTheNearestAncestor)
