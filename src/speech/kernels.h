@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+namespace qs::speech {
+
+class ThreadPool;
+
+// A fully connected layer y = x W^T + b with W of out rows and in columns,
+// kept either as 32-bit floats or as 8-bit integers with one scale per row.
+struct Linear {
+    int in = 0;
+    int out = 0;
+    const float *weight = nullptr;  // out x in, when float
+    const int8_t *quantized = nullptr; // out x in, when 8-bit
+    const float *scale = nullptr;   // out, with quantized: W[r][c] = scale[r] * quantized[r][c]
+    const float *bias = nullptr;    // out, or none
+};
+
+// y (m x out) = x (m x in) W^T + b, split over the pool; BLAS runs single-threaded inside.
+void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float *y);
+
+// Row r of W as floats into row (in values).
+void weightRow(const Linear &layer, int r, float *row);
+
+// Per-row layer normalisation with epsilon 1e-5.
+void layerNorm(const float *x, int m, int d, const float *gamma, const float *beta, float *y);
+
+// Exact (erf) GELU in place.
+void gelu(float *x, long n);
+
+// Softmax of n values in place; returns nothing, -inf entries become 0.
+void softmax(float *x, int n);
+
+// Log-softmax of n values into out.
+void logSoftmax(const float *x, int n, float *out);
+
+// C (m x n) = A (m x k) B^T, with B of n rows and k columns; single-threaded.
+void gemmNT(int m, int n, int k, const float *a, int lda, const float *b, int ldb, float *c, int ldc,
+            float beta = 0.0f);
+// C (m x n) = A (m x k) B, with B of k rows and n columns; single-threaded.
+void gemmNN(int m, int n, int k, const float *a, int lda, const float *b, int ldb, float *c, int ldc,
+            float beta = 0.0f);
+
+// Makes the BLAS library run on the calling thread only.
+void useSingleThreadedBlas();
+
+} // namespace qs::speech

@@ -1,0 +1,424 @@
+#include "speech/whisper_model.h"
+
+#include "speech/thread_pool.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qs::speech {
+namespace {
+
+constexpr int kConvWidth = 3;
+constexpr int kQueryBlock = 256; // encoder query rows per attention task
+constexpr int kMaxLayers = 64;
+constexpr int kMaxState = 4096;
+constexpr int kMaxVocabulary = 1 << 20;
+
+int configInt(const QJsonObject &config, const char *key, int lo, int hi)
+{
+    const double v = config.value(QLatin1String(key)).toDouble(-1);
+    if (v < lo || v > hi || v != std::floor(v))
+        throw ModelError(QStringLiteral("The speech model's setting %1 is missing or out of range.")
+                             .arg(QLatin1String(key)));
+    return int(v);
+}
+
+std::vector<int> intList(const QJsonArray &a, int hi)
+{
+    std::vector<int> out;
+    for (const auto &v : a) {
+        const int i = v.toInt(-1);
+        if (i < 0 || i >= hi)
+            throw ModelError(QStringLiteral("The speech model's token list is damaged."));
+        out.push_back(i);
+    }
+    return out;
+}
+
+const float *floats(const ModelFile &f, const std::string &name, std::vector<int64_t> shape)
+{
+    const auto &t = f.tensor(name, shape);
+    if (t.type != TensorType::Float32)
+        throw ModelError(QStringLiteral("The tensor %1 has the wrong type.").arg(QString::fromStdString(name)));
+    return t.values;
+}
+
+Linear linearOf(const ModelFile &f, const std::string &name, int in, int out, bool bias)
+{
+    Linear l;
+    l.in = in;
+    l.out = out;
+    const auto &t = f.tensor(name + ".weight", {out, in});
+    if (t.type == TensorType::Float32)
+        l.weight = t.values;
+    else {
+        l.quantized = t.quantized;
+        l.scale = t.scales;
+    }
+    if (bias)
+        l.bias = floats(f, name + ".bias", {out});
+    return l;
+}
+
+LayerNormWeights normOf(const ModelFile &f, const std::string &name, int d)
+{
+    return {floats(f, name + ".weight", {d}), floats(f, name + ".bias", {d})};
+}
+
+AttentionWeights attentionOf(const ModelFile &f, const std::string &name, int d)
+{
+    return {linearOf(f, name + ".q_proj", d, d, true), linearOf(f, name + ".k_proj", d, d, false),
+            linearOf(f, name + ".v_proj", d, d, true), linearOf(f, name + ".out_proj", d, d, true)};
+}
+
+// Rows of a column-interleaved input for a width-3 convolution with padding 1:
+// cols[t][c * 3 + k] = x[t * stride + k - 1][c], x being time-major.
+std::vector<float> convolutionColumns(const float *x, int frames, int channels, int stride, int outFrames)
+{
+    std::vector<float> cols(size_t(outFrames) * channels * kConvWidth, 0.0f);
+    for (int t = 0; t < outFrames; ++t)
+        for (int k = 0; k < kConvWidth; ++k) {
+            const int src = t * stride + k - 1;
+            if (src < 0 || src >= frames)
+                continue;
+            const float *row = x + size_t(src) * channels;
+            float *dst = cols.data() + size_t(t) * channels * kConvWidth + k;
+            for (int c = 0; c < channels; ++c)
+                dst[size_t(c) * kConvWidth] = row[c];
+        }
+    return cols;
+}
+
+void addInPlace(float *x, const float *y, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        x[i] += y[i];
+}
+
+} // namespace
+
+int SpecialTokens::languageToken(const QString &code) const
+{
+    for (const auto &[c, id] : languages)
+        if (c == code)
+            return id;
+    return -1;
+}
+
+QString SpecialTokens::languageCode(int token) const
+{
+    for (const auto &[c, id] : languages)
+        if (id == token)
+            return c;
+    return {};
+}
+
+std::unique_ptr<WhisperModel> WhisperModel::load(const QString &encoderPath, const QString &decoderPath)
+{
+    auto m = std::unique_ptr<WhisperModel>(new WhisperModel);
+    m->encoderFile_ = ModelFile::open(encoderPath, QStringLiteral("audio-encoder"));
+    m->decoderFile_ = ModelFile::open(decoderPath, QStringLiteral("text-decoder"));
+    const auto &ef = *m->encoderFile_;
+    const auto &df = *m->decoderFile_;
+    const QJsonObject ec = ef.config(), dc = df.config();
+    auto &d = m->dims_;
+    d.melCount = configInt(ec, "n_mels", 1, 512);
+    d.audioContext = configInt(ec, "n_audio_ctx", 1500, 1500);
+    d.audioState = configInt(ec, "n_audio_state", 1, kMaxState);
+    d.audioHeads = configInt(ec, "n_audio_head", 1, 128);
+    d.audioLayers = configInt(ec, "n_audio_layer", 1, kMaxLayers);
+    d.audioFfn = configInt(ec, "n_audio_ffn", 1, 4 * kMaxState);
+    d.textContext = configInt(dc, "n_text_ctx", 8, 4096);
+    d.textState = configInt(dc, "n_text_state", 1, kMaxState);
+    d.textHeads = configInt(dc, "n_text_head", 1, 128);
+    d.textLayers = configInt(dc, "n_text_layer", 1, kMaxLayers);
+    d.textFfn = configInt(dc, "n_text_ffn", 1, 4 * kMaxState);
+    d.vocabulary = configInt(dc, "n_vocab", 1, kMaxVocabulary);
+    if (d.audioState % d.audioHeads != 0 || d.textState % d.textHeads != 0 || d.audioState != d.textState
+        || configInt(dc, "n_audio_ctx", 1500, 1500) != d.audioContext)
+        throw ModelError(QStringLiteral("The speech model's encoder and decoder do not fit together."));
+
+    const QJsonObject t = dc.value("tokens").toObject();
+    auto &tk = m->tokens_;
+    const int v = d.vocabulary;
+    tk.endOfText = configInt(t, "eot", 0, v - 1);
+    tk.startOfTranscript = configInt(t, "sot", 0, v - 1);
+    tk.translate = configInt(t, "translate", 0, v - 1);
+    tk.transcribe = configInt(t, "transcribe", 0, v - 1);
+    tk.startOfLm = configInt(t, "sot_lm", 0, v - 1);
+    tk.startOfPrevious = configInt(t, "sot_prev", 0, v - 1);
+    tk.noSpeech = configInt(t, "no_speech", 0, v - 1);
+    tk.noTimestamps = configInt(t, "no_timestamps", 0, v - 1);
+    tk.timestampBegin = configInt(t, "timestamp_begin", 0, v - 1);
+    if (tk.timestampBegin <= tk.endOfText)
+        throw ModelError(QStringLiteral("The speech model's token list is damaged."));
+    for (const auto &entry : t.value("languages").toArray()) {
+        const QJsonArray pair = entry.toArray();
+        const int id = pair.at(1).toInt(-1);
+        if (pair.size() != 2 || !pair.at(0).isString() || id < 0 || id >= v)
+            throw ModelError(QStringLiteral("The speech model's language list is damaged."));
+        tk.languages.emplace_back(pair.at(0).toString(), id);
+    }
+    tk.suppress = intList(t.value("suppress").toArray(), v);
+    tk.suppressAtBegin = intList(t.value("suppress_at_begin").toArray(), v);
+    for (const auto &entry : dc.value("alignment_heads").toArray()) {
+        const QJsonArray pair = entry.toArray();
+        const int layer = pair.at(0).toInt(-1), head = pair.at(1).toInt(-1);
+        if (layer < 0 || layer >= d.textLayers || head < 0 || head >= d.textHeads)
+            throw ModelError(QStringLiteral("The speech model's alignment heads are damaged."));
+        m->alignmentHeads_.emplace_back(layer, head);
+    }
+
+    const int a = d.audioState;
+    m->conv1Weight_ = floats(ef, "conv1.weight", {a, d.melCount, kConvWidth});
+    m->conv1Bias_ = floats(ef, "conv1.bias", {a});
+    m->conv2Weight_ = floats(ef, "conv2.weight", {a, a, kConvWidth});
+    m->conv2Bias_ = floats(ef, "conv2.bias", {a});
+    m->audioPositions_ = floats(ef, "embed_positions.weight", {d.audioContext, a});
+    for (int i = 0; i < d.audioLayers; ++i) {
+        const std::string p = "layers." + std::to_string(i);
+        m->encoderLayers_.push_back({normOf(ef, p + ".self_attn_layer_norm", a), normOf(ef, p + ".final_layer_norm", a),
+                                     attentionOf(ef, p + ".self_attn", a), linearOf(ef, p + ".fc1", a, d.audioFfn, true),
+                                     linearOf(ef, p + ".fc2", d.audioFfn, a, true)});
+    }
+    m->encoderNorm_ = normOf(ef, "layer_norm", a);
+
+    const int s = d.textState;
+    m->tokenEmbedding_ = linearOf(df, "embed_tokens", s, d.vocabulary, false);
+    m->textPositions_ = floats(df, "embed_positions.weight", {d.textContext, s});
+    for (int i = 0; i < d.textLayers; ++i) {
+        const std::string p = "layers." + std::to_string(i);
+        m->decoderLayers_.push_back({normOf(df, p + ".self_attn_layer_norm", s),
+                                     normOf(df, p + ".encoder_attn_layer_norm", s),
+                                     normOf(df, p + ".final_layer_norm", s), attentionOf(df, p + ".self_attn", s),
+                                     attentionOf(df, p + ".encoder_attn", s), linearOf(df, p + ".fc1", s, d.textFfn, true),
+                                     linearOf(df, p + ".fc2", d.textFfn, s, true)});
+    }
+    m->decoderNorm_ = normOf(df, "layer_norm", s);
+    m->quantized_ = m->tokenEmbedding_.quantized != nullptr;
+    return m;
+}
+
+std::vector<float> WhisperModel::encode(ThreadPool &pool, const float *mel, const std::function<bool()> &shouldStop) const
+{
+    const int a = dims_.audioState, n = dims_.audioContext, frames = 2 * n;
+    // The mel input is channel-major; the convolutions work on time-major rows.
+    std::vector<float> melT(size_t(frames) * dims_.melCount);
+    for (int c = 0; c < dims_.melCount; ++c)
+        for (int t = 0; t < frames; ++t)
+            melT[size_t(t) * dims_.melCount + c] = mel[size_t(c) * frames + t];
+    std::vector<float> h1(size_t(frames) * a);
+    {
+        auto cols = convolutionColumns(melT.data(), frames, dims_.melCount, 1, frames);
+        linear(pool, Linear{dims_.melCount * kConvWidth, a, conv1Weight_, nullptr, nullptr, conv1Bias_}, cols.data(),
+               frames, h1.data());
+        pool.parallelRanges(frames, 64, [&](int b, int e) { gelu(h1.data() + size_t(b) * a, long(e - b) * a); });
+    }
+    std::vector<float> x(size_t(n) * a);
+    {
+        auto cols = convolutionColumns(h1.data(), frames, a, 2, n);
+        linear(pool, Linear{a * kConvWidth, a, conv2Weight_, nullptr, nullptr, conv2Bias_}, cols.data(), n, x.data());
+        pool.parallelRanges(n, 64, [&](int b, int e) { gelu(x.data() + size_t(b) * a, long(e - b) * a); });
+    }
+    addInPlace(x.data(), audioPositions_, size_t(n) * a);
+
+    const int heads = dims_.audioHeads, hd = a / heads;
+    const float scale = 1.0f / std::sqrt(float(hd));
+    std::vector<float> h(size_t(n) * a), q(h.size()), k(h.size()), v(h.size()), att(h.size()), tmp(h.size());
+    std::vector<float> ffn(size_t(n) * dims_.audioFfn);
+    for (const auto &layer : encoderLayers_) {
+        if (shouldStop && shouldStop())
+            return {};
+        pool.parallelRanges(n, 32, [&](int b, int e) {
+            layerNorm(x.data() + size_t(b) * a, e - b, a, layer.attentionNorm.gamma, layer.attentionNorm.beta,
+                      h.data() + size_t(b) * a);
+        });
+        linear(pool, layer.attention.query, h.data(), n, q.data());
+        linear(pool, layer.attention.key, h.data(), n, k.data());
+        linear(pool, layer.attention.value, h.data(), n, v.data());
+        const int qBlocks = (n + kQueryBlock - 1) / kQueryBlock;
+        pool.parallelFor(heads * qBlocks, [&](int task) {
+            const int head = task / qBlocks, r0 = (task % qBlocks) * kQueryBlock;
+            const int rows = std::min(kQueryBlock, n - r0);
+            std::vector<float> scores(size_t(rows) * n);
+            gemmNT(rows, n, hd, q.data() + size_t(r0) * a + head * hd, a, k.data() + head * hd, a, scores.data(), n);
+            for (int r = 0; r < rows; ++r) {
+                float *row = scores.data() + size_t(r) * n;
+                for (int c = 0; c < n; ++c)
+                    row[c] *= scale;
+                softmax(row, n);
+            }
+            gemmNN(rows, hd, n, scores.data(), n, v.data() + head * hd, a, att.data() + size_t(r0) * a + head * hd, a);
+        });
+        linear(pool, layer.attention.out, att.data(), n, tmp.data());
+        addInPlace(x.data(), tmp.data(), x.size());
+        pool.parallelRanges(n, 32, [&](int b, int e) {
+            layerNorm(x.data() + size_t(b) * a, e - b, a, layer.mlpNorm.gamma, layer.mlpNorm.beta,
+                      h.data() + size_t(b) * a);
+        });
+        linear(pool, layer.fc1, h.data(), n, ffn.data());
+        pool.parallelRanges(n, 16, [&](int b, int e) {
+            gelu(ffn.data() + size_t(b) * dims_.audioFfn, long(e - b) * dims_.audioFfn);
+        });
+        linear(pool, layer.fc2, ffn.data(), n, tmp.data());
+        addInPlace(x.data(), tmp.data(), x.size());
+    }
+    pool.parallelRanges(n, 32, [&](int b, int e) {
+        layerNorm(x.data() + size_t(b) * a, e - b, a, encoderNorm_.gamma, encoderNorm_.beta, h.data() + size_t(b) * a);
+    });
+    return h;
+}
+
+CrossCache WhisperModel::crossCache(ThreadPool &pool, const std::vector<float> &audio) const
+{
+    CrossCache c;
+    const int n = dims_.audioContext, s = dims_.textState;
+    for (const auto &layer : decoderLayers_) {
+        c.key.emplace_back(size_t(n) * s);
+        c.value.emplace_back(size_t(n) * s);
+        linear(pool, layer.cross.key, audio.data(), n, c.key.back().data());
+        linear(pool, layer.cross.value, audio.data(), n, c.value.back().data());
+    }
+    return c;
+}
+
+DecoderState WhisperModel::newState(const CrossCache &cross) const
+{
+    DecoderState st;
+    st.cross = &cross;
+    for (int i = 0; i < dims_.textLayers; ++i) {
+        st.key.emplace_back(size_t(dims_.textContext) * dims_.textState);
+        st.value.emplace_back(size_t(dims_.textContext) * dims_.textState);
+    }
+    return st;
+}
+
+std::vector<std::vector<float>> WhisperModel::decode(ThreadPool &pool, const std::vector<DecoderState *> &states,
+                                                     const std::vector<std::vector<int>> &tokens, bool allRows,
+                                                     std::vector<AlignmentScores> *alignment) const
+{
+    const int s = dims_.textState, heads = dims_.textHeads, hd = s / heads, n = dims_.audioContext;
+    const int seqs = int(states.size());
+    const float scale = 1.0f / std::sqrt(float(hd));
+    std::vector<int> first(seqs + 1, 0);
+    for (int i = 0; i < seqs; ++i) {
+        if (tokens[i].empty() || states[i]->length + int(tokens[i].size()) > dims_.textContext)
+            throw ModelError(QStringLiteral("The text is longer than the speech model's context."));
+        for (int t : tokens[i])
+            if (t < 0 || t >= dims_.vocabulary)
+                throw ModelError(QStringLiteral("A token is outside the speech model's vocabulary."));
+        first[i + 1] = first[i] + int(tokens[i].size());
+    }
+    const int rows = first[seqs];
+    std::vector<float> x(size_t(rows) * s), h(x.size()), q(x.size()), k(x.size()), v(x.size()), att(x.size()),
+        tmp(x.size()), ffn(size_t(rows) * dims_.textFfn);
+    for (int i = 0; i < seqs; ++i)
+        for (int j = 0; j < int(tokens[i].size()); ++j) {
+            float *row = x.data() + size_t(first[i] + j) * s;
+            weightRow(tokenEmbedding_, tokens[i][j], row);
+            const float *pos = textPositions_ + size_t(states[i]->length + j) * s;
+            for (int c = 0; c < s; ++c)
+                row[c] += pos[c];
+        }
+    if (alignment) {
+        alignment->assign(seqs, {});
+        for (auto &a : *alignment)
+            a.resize(alignmentHeads_.size());
+    }
+    for (int li = 0; li < dims_.textLayers; ++li) {
+        const auto &layer = decoderLayers_[li];
+        layerNorm(x.data(), rows, s, layer.selfNorm.gamma, layer.selfNorm.beta, h.data());
+        linear(pool, layer.self.query, h.data(), rows, q.data());
+        linear(pool, layer.self.key, h.data(), rows, k.data());
+        linear(pool, layer.self.value, h.data(), rows, v.data());
+        for (int i = 0; i < seqs; ++i) {
+            const int base = states[i]->length;
+            std::copy_n(k.data() + size_t(first[i]) * s, size_t(tokens[i].size()) * s,
+                        states[i]->key[li].data() + size_t(base) * s);
+            std::copy_n(v.data() + size_t(first[i]) * s, size_t(tokens[i].size()) * s,
+                        states[i]->value[li].data() + size_t(base) * s);
+        }
+        pool.parallelFor(seqs * heads, [&](int task) {
+            const int i = task / heads, head = task % heads;
+            const DecoderState &st = *states[i];
+            const int count = int(tokens[i].size());
+            std::vector<float> scores(st.length + count);
+            for (int j = 0; j < count; ++j) {
+                const int visible = st.length + j + 1;
+                const float *qr = q.data() + size_t(first[i] + j) * s + head * hd;
+                for (int p = 0; p < visible; ++p) {
+                    const float *kr = st.key[li].data() + size_t(p) * s + head * hd;
+                    float acc = 0;
+                    for (int c = 0; c < hd; ++c)
+                        acc += qr[c] * kr[c];
+                    scores[p] = acc * scale;
+                }
+                softmax(scores.data(), visible);
+                float *out = att.data() + size_t(first[i] + j) * s + head * hd;
+                std::fill_n(out, hd, 0.0f);
+                for (int p = 0; p < visible; ++p) {
+                    const float *vr = st.value[li].data() + size_t(p) * s + head * hd;
+                    for (int c = 0; c < hd; ++c)
+                        out[c] += scores[p] * vr[c];
+                }
+            }
+        });
+        linear(pool, layer.self.out, att.data(), rows, tmp.data());
+        addInPlace(x.data(), tmp.data(), x.size());
+
+        layerNorm(x.data(), rows, s, layer.crossNorm.gamma, layer.crossNorm.beta, h.data());
+        linear(pool, layer.cross.query, h.data(), rows, q.data());
+        pool.parallelFor(seqs * heads, [&](int task) {
+            const int i = task / heads, head = task % heads;
+            const CrossCache &cross = *states[i]->cross;
+            const int count = int(tokens[i].size());
+            std::vector<float> scores(size_t(count) * n);
+            gemmNT(count, n, hd, q.data() + size_t(first[i]) * s + head * hd, s, cross.key[li].data() + head * hd, s,
+                   scores.data(), n);
+            for (auto &val : scores)
+                val *= scale;
+            if (alignment)
+                for (size_t ah = 0; ah < alignmentHeads_.size(); ++ah)
+                    if (alignmentHeads_[ah] == std::make_pair(li, head))
+                        (*alignment)[i][ah] = scores;
+            for (int j = 0; j < count; ++j)
+                softmax(scores.data() + size_t(j) * n, n);
+            gemmNN(count, hd, n, scores.data(), n, cross.value[li].data() + head * hd, s,
+                   att.data() + size_t(first[i]) * s + head * hd, s);
+        });
+        linear(pool, layer.cross.out, att.data(), rows, tmp.data());
+        addInPlace(x.data(), tmp.data(), x.size());
+
+        layerNorm(x.data(), rows, s, layer.mlpNorm.gamma, layer.mlpNorm.beta, h.data());
+        linear(pool, layer.fc1, h.data(), rows, ffn.data());
+        gelu(ffn.data(), long(ffn.size()));
+        linear(pool, layer.fc2, ffn.data(), rows, tmp.data());
+        addInPlace(x.data(), tmp.data(), x.size());
+    }
+    for (int i = 0; i < seqs; ++i)
+        states[i]->length += int(tokens[i].size());
+
+    // Only the rows whose logits are wanted go through the output projection.
+    std::vector<int> wanted;
+    for (int i = 0; i < seqs; ++i)
+        for (int j = allRows ? first[i] : first[i + 1] - 1; j < first[i + 1]; ++j)
+            wanted.push_back(j);
+    std::vector<float> normed(wanted.size() * size_t(s));
+    for (size_t w = 0; w < wanted.size(); ++w)
+        layerNorm(x.data() + size_t(wanted[w]) * s, 1, s, decoderNorm_.gamma, decoderNorm_.beta,
+                  normed.data() + w * s);
+    std::vector<float> logits(wanted.size() * size_t(dims_.vocabulary));
+    linear(pool, tokenEmbedding_, normed.data(), int(wanted.size()), logits.data());
+    std::vector<std::vector<float>> out(seqs);
+    size_t w = 0;
+    for (int i = 0; i < seqs; ++i) {
+        const int count = allRows ? int(tokens[i].size()) : 1;
+        out[i].assign(logits.begin() + long(w) * dims_.vocabulary, logits.begin() + long(w + count) * dims_.vocabulary);
+        w += count;
+    }
+    return out;
+}
+
+} // namespace qs::speech

@@ -1,0 +1,128 @@
+#include "speech_test_support.h"
+
+#include "speech/converter.h"
+#include "speech/mel.h"
+#include "speech/model_file.h"
+#include "speech/thread_pool.h"
+#include "speech/whisper_model.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace qs::speech;
+
+namespace {
+
+float maxAbsDifference(const std::vector<float> &a, const std::vector<float> &b)
+{
+    EXPECT_EQ(a.size(), b.size());
+    float d = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        d = std::max(d, std::fabs(a[i] - b[i]));
+    return d;
+}
+
+struct Reference {
+    std::vector<float> mel, encoder, logits;
+    std::vector<int> prefix, tokens;
+};
+
+Reference runReference(const speechtest::TinyModel &model, const std::vector<float> &audio)
+{
+    const QString audioPath = model.dir.filePath("audio.f32"), out = model.dir.filePath("ref");
+    speechtest::writeFloats(audioPath, audio);
+    speechtest::runTool("reference.py", {model.hub(), audioPath, out, "--tokens", "20"});
+    Reference r;
+    r.mel = speechtest::readFloats(out + "/mel.f32");
+    r.encoder = speechtest::readFloats(out + "/encoder.f32");
+    r.logits = speechtest::readFloats(out + "/logits.f32");
+    QFile f(out + "/greedy.json");
+    f.open(QIODevice::ReadOnly);
+    const QJsonObject g = QJsonDocument::fromJson(f.readAll()).object();
+    for (const auto &v : g.value("prefix").toArray())
+        r.prefix.push_back(v.toInt());
+    for (const auto &v : g.value("tokens").toArray())
+        r.tokens.push_back(v.toInt());
+    return r;
+}
+
+// The engine's front end, encoder and decoder against the independent numpy
+// reference, for the 80- and 128-bin front ends and for half-precision weights.
+TEST(SpeechForward, MatchesTheReferenceForwardPass)
+{
+    const std::vector<QStringList> variants = {{}, {"--mels", "128", "--dtype", "f16", "--seed", "3"}};
+    for (const auto &args : variants) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        auto model = speechtest::makeTinyModel(args);
+        const auto audio = speechtest::testSignal(7.3);
+        const Reference ref = runReference(*model, audio);
+
+        ThreadPool pool(4);
+        const auto melFile = ModelFile::open(QDir(model->variant()).filePath(melSpectrogramWeights()), "mel-spectrogram");
+        const auto mel = MelFrontEnd::load(*melFile)->compute(pool, audio.data(), long(audio.size()));
+        EXPECT_LT(maxAbsDifference(mel, ref.mel), 2e-3f);
+
+        const auto whisper = WhisperModel::load(QDir(model->variant()).filePath(audioEncoderWeights()),
+                                                QDir(model->variant()).filePath(textDecoderWeights()));
+        const auto encoded = whisper->encode(pool, ref.mel.data());
+        EXPECT_LT(maxAbsDifference(encoded, ref.encoder), 2e-3f);
+
+        const CrossCache cross = whisper->crossCache(pool, encoded);
+        DecoderState state = whisper->newState(cross);
+        std::vector<DecoderState *> states{&state};
+        auto logits = whisper->decode(pool, states, {ref.prefix}, false);
+        EXPECT_LT(maxAbsDifference(logits[0], ref.logits), 2e-3f);
+
+        std::vector<int> greedy;
+        for (int step = 0; step < 20; ++step) {
+            const auto &row = logits[0];
+            const int best = int(std::max_element(row.begin(), row.end()) - row.begin());
+            greedy.push_back(best);
+            if (step + 1 < 20)
+                logits = whisper->decode(pool, states, {{best}}, false);
+        }
+        EXPECT_EQ(greedy, ref.tokens);
+    }
+}
+
+// Damaged weight files fail with a typed error instead of crashing.
+TEST(SpeechForward, RejectsDamagedWeightFiles)
+{
+    auto model = speechtest::makeTinyModel();
+    const QString path = QDir(model->variant()).filePath(textDecoderWeights());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray whole = f.readAll();
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    QByteArray badMagic = whole;
+    badMagic[0] = 'X';
+    QByteArray hugeHeader = whole;
+    hugeHeader[15] = char(0x7f);
+    const std::vector<Case> cases = {{"truncated", whole.left(whole.size() / 2)},
+                                     {"empty", QByteArray()},
+                                     {"bad magic", badMagic},
+                                     {"header length past the end", hugeHeader}};
+    f.close();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        speechtest::writeFloats(path, {});
+        QFile w(path);
+        ASSERT_TRUE(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        w.write(c.bytes);
+        w.close();
+        EXPECT_THROW(WhisperModel::load(QDir(model->variant()).filePath(audioEncoderWeights()), path), ModelError);
+    }
+}
+
+} // namespace
