@@ -31,8 +31,7 @@ LogitRules makeLogitRules(const DecodingOptions &options, const SpecialTokens &t
         r.suppress.push_back(t);
     for (const auto &lang : tokens.languages)
         r.suppress.push_back(lang.second);
-    if (!options.withoutTimestamps)
-        r.suppress.push_back(tokens.noTimestamps);
+    r.suppress.push_back(tokens.noTimestamps);
     std::erase_if(r.suppress, [&](int t) { return t < 0 || t >= vocabulary; });
     return r;
 }

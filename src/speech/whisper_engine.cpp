@@ -41,7 +41,6 @@ struct WhisperEngine::Run {
     const DecodingCallback *callback = nullptr;
     std::atomic<bool> aborted{false};
     std::mutex callbackMutex;
-    std::vector<std::mt19937> random;
 
     // Asks the callback whether to go on; true when decoding must stop.
     bool stop(int windowId, int tokenCount)
@@ -128,6 +127,10 @@ std::vector<WhisperEngine::Attempt> WhisperEngine::decodeAttempts(const std::vec
     const auto prefill = model_->decode(pool_, all, prefixes, true);
 
     std::vector<Attempt> attempts(static_cast<size_t>(n));
+    // Sampling depends on the window and the temperature only, not on the batch it is in.
+    std::vector<std::mt19937> random;
+    for (auto *w : windows)
+        random.emplace_back(unsigned(w->offset * 7919 + w->samples * 31 + long(temperature * 1000)));
     std::vector<std::vector<float>> logits(static_cast<size_t>(n));
     std::vector<bool> finished(size_t(n), false);
     for (int i = 0; i < n; ++i) {
@@ -166,7 +169,7 @@ std::vector<WhisperEngine::Attempt> WhisperEngine::decodeAttempts(const std::vec
                     weights.push_back(std::isfinite(v) ? std::exp(double(v - l[size_t(order[0])]) / temperature) : 0.0);
                 }
                 std::discrete_distribution<int> pick(weights.begin(), weights.end());
-                token = order[size_t(pick(run.random[size_t(windows[i]->array)]))];
+                token = order[size_t(pick(random[size_t(i)]))];
             }
             const float lp = logprobs[size_t(token)];
             if (a.sampled.empty() && token != tk.endOfText)
@@ -292,8 +295,6 @@ std::vector<Outcome> WhisperEngine::transcribe(const std::vector<std::vector<flo
         throw QsError(QStringLiteral("The speech model does not know the language \"%1\".").arg(*options.language));
     Run run;
     run.callback = &callback;
-    for (size_t i = 0; i < arrays.size(); ++i)
-        run.random.emplace_back(unsigned(0x5eed + i));
 
     struct ArrayState {
         long seek = 0;
@@ -408,8 +409,10 @@ std::vector<Outcome> WhisperEngine::transcribe(const std::vector<std::vector<flo
                 const float offset = float(w.offset) / float(kSampleRate);
                 for (const auto &r : raw) {
                     Segment s;
-                    s.start = offset + r.start;
-                    s.end = offset + r.end;
+                    // A random or confused model may name times past the window's audio.
+                    const float windowSeconds = float(w.samples) / float(kSampleRate);
+                    s.start = offset + std::min(r.start, windowSeconds);
+                    s.end = offset + std::clamp(r.end, std::min(r.start, windowSeconds), windowSeconds);
                     s.tokens = r.tokens;
                     std::vector<int> own;
                     for (int t : r.tokens)
