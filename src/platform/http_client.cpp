@@ -73,12 +73,13 @@ HttpClient::HttpClient(std::function<bool()> networkUp) : networkUp_(std::move(n
 
 namespace {
 
-// Errors after which an HTTP status, when one arrived, is the server's answer;
-// every other error means the exchange itself broke.
+// Errors after which an HTTP status, when one arrived, is the server's answer
+// (Qt names some statuses as content, protocol or server errors); network and
+// proxy errors and a broken protocol mean the exchange itself failed.
 bool isAnswerError(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
-    return code == 0 || (code >= 201 && code < 300) || (code >= 401 && code < 500);
+    return code == 0 || (code >= 200 && error != QNetworkReply::ProtocolFailure);
 }
 
 bool isOfflineError(QNetworkReply::NetworkError error)
