@@ -4,6 +4,7 @@
 #include "design/metrics.h"
 
 #include <QPainter>
+#include <QPalette>
 #include <QPen>
 
 #include <algorithm>
@@ -160,6 +161,11 @@ void paintFocusRing(QPainter &painter, const QRectF &viewRect, bool focused, dou
 void paintWindowBackground(QPainter &painter, const QRectF &rect)
 {
     painter.fillRect(rect, Palette::background());
+}
+
+void applyWindowBackground(QPalette &palette)
+{
+    palette.setColor(QPalette::All, QPalette::Window, Palette::background());
 }
 
 } // namespace qs

@@ -5,6 +5,7 @@
 #include <QRectF>
 
 class QPainter;
+class QPalette;
 
 namespace qs {
 
@@ -45,5 +46,7 @@ void paintFocusRing(QPainter &painter, const QRectF &viewRect, bool focused, dou
 
 // The window background colour over the whole rect.
 void paintWindowBackground(QPainter &painter, const QRectF &rect);
+// The same colour as a palette's window colour, for windows Qt paints itself.
+void applyWindowBackground(QPalette &palette);
 
 } // namespace qs

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -187,4 +188,20 @@ TEST(Band, HighlightedTextPaintsTheBandUnderInkText)
         for (int y = 0; y < image.height() && !inkFound; ++y)
             inkFound = image.pixelColor(x, y) == Palette::ink();
     EXPECT_TRUE(inkFound);
+}
+
+TEST(Shape, WindowBackgroundFillsEverything)
+{
+    QImage image(30, 20, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    paintWindowBackground(painter, QRectF(0, 0, 30, 20));
+    painter.end();
+    EXPECT_EQ(image.pixelColor(0, 0), Palette::background());
+    EXPECT_EQ(image.pixelColor(29, 19), Palette::background());
+
+    QPalette palette;
+    applyWindowBackground(palette);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        EXPECT_EQ(palette.color(group, QPalette::Window), Palette::background());
 }
