@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "print_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
