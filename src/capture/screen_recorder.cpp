@@ -183,6 +183,11 @@ public:
     int pixelHeight() const override { return pixelHeight_; }
     QRectF area() const override { return area_; }
     std::optional<std::uint32_t> windowID() const override { return windowID_; }
+    int droppedFrames() const override
+    {
+        std::lock_guard guard(writerLock_);
+        return writer_ ? writer_->droppedFrames() : lastDropped_;
+    }
     std::optional<QRectF> currentWindowBounds() const override
     {
         if (!windowID_ || !display_.connection)
@@ -222,6 +227,7 @@ private:
 
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
+    int lastDropped_ = 0;
     QRectF area_;
     std::optional<std::uint32_t> windowID_;
 };
@@ -539,6 +545,7 @@ std::pair<double, RecordingTimeline> X11ScreenRecorder::stop()
         throw MovieWriter::Failure::nothingRecorded();
     RecordingTimeline timeline = writer->timeline();
     const double duration = writer->finish(t);
+    lastDropped_ = writer->droppedFrames();
     timeline.stop(t);
     return {duration, timeline};
 }

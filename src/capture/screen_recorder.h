@@ -64,6 +64,8 @@ public:
     virtual std::optional<std::uint32_t> windowID() const = 0;
     // Where the recorded window is now; none for a display or a window gone.
     virtual std::optional<QRectF> currentWindowBounds() const = 0;
+    // Frames the movie writer had no room for.
+    virtual int droppedFrames() const { return 0; }
 };
 
 } // namespace qs
