@@ -181,7 +181,7 @@ public:
     }
     int pixelWidth() const override { return pixelWidth_; }
     int pixelHeight() const override { return pixelHeight_; }
-    QRectF area() const override { return area_; }
+    QRectF area() const override { return bounds(); }
     std::optional<std::uint32_t> windowID() const override { return windowID_; }
     int droppedFrames() const override
     {
@@ -199,6 +199,16 @@ private:
     enum class Grab { frame, skipped, gone, lost };
 
     xcb_connection_t *conn() const { return display_.connection.get(); }
+    QRectF bounds() const
+    {
+        std::lock_guard guard(areaLock_);
+        return area_;
+    }
+    void setArea(const QRectF &area)
+    {
+        std::lock_guard guard(areaLock_);
+        area_ = area;
+    }
     std::optional<QRectF> windowBounds(xcb_window_t window) const;
     std::optional<QRectF> displayBounds(std::uint32_t output) const;
     Grab grab(av::Frame &frame, double &hostTime);
@@ -228,6 +238,7 @@ private:
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
     int lastDropped_ = 0;
+    mutable std::mutex areaLock_; // the capture thread follows a window's moves
     QRectF area_;
     std::optional<std::uint32_t> windowID_;
 };
@@ -300,10 +311,8 @@ void X11ScreenRecorder::start(const RecordingRequest &request)
         // Automatic redirection keeps the window on screen and its pixmap
         // current even while other windows cover it.
         xcb_composite_redirect_window(c, source.number, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c, source.number, XCB_CW_EVENT_MASK, &events);
         windowID_ = source.number;
-        area_ = *bounds;
+        setArea(*bounds);
     } else {
         if (!randrVersion || (randrVersion->major_version == 1 && randrVersion->minor_version < 5))
             throw missing();
@@ -311,11 +320,11 @@ void X11ScreenRecorder::start(const RecordingRequest &request)
         if (!bounds)
             throw missing();
         displayOutput_ = source.number;
-        area_ = *bounds;
+        setArea(*bounds);
     }
     // X11 grabs take the screen as it is: our own windows cannot be left out.
     hidesPointer_ = request.hidesPointer;
-    std::tie(pixelWidth_, pixelHeight_) = pictureSize(area_.width(), area_.height(), 1);
+    std::tie(pixelWidth_, pixelHeight_) = pictureSize(bounds().width(), bounds().height(), 1);
 
     // A first grab proves the capture works before anything is written.
     av::Frame first;
@@ -357,8 +366,12 @@ X11ScreenRecorder::Grab X11ScreenRecorder::grab(av::Frame &frame, double &hostTi
     xcb_connection_t *c = conn();
     if (xcb_connection_has_error(c))
         return Grab::lost;
+    // Nothing is selected on this connection, but drop whatever arrives.
+    while (xcb_generic_event_t *e = xcb_poll_for_event(c))
+        std::free(e);
     xcb_drawable_t drawable = display_.screen->root;
-    QRectF source = area_;
+    QRectF source = bounds();
+    QRectF origin = source;
     xcb_pixmap_t pixmap = XCB_NONE;
     if (windowID_) {
         const std::optional<QRectF> bounds = windowBounds(*windowID_);
@@ -370,7 +383,8 @@ X11ScreenRecorder::Grab X11ScreenRecorder::grab(av::Frame &frame, double &hostTi
             return Grab::skipped; // unmapped for now; the writer repeats the last picture
         drawable = pixmap;
         source = QRectF(0, 0, bounds->width(), bounds->height());
-        area_ = *bounds;
+        origin = *bounds;
+        setArea(*bounds);
     }
     const int w = int(source.width());
     const int h = int(source.height());
@@ -390,7 +404,6 @@ X11ScreenRecorder::Grab X11ScreenRecorder::grab(av::Frame &frame, double &hostTi
         }
     }
     hostTime = InputMonitor::hostSeconds();
-    const QRectF origin = windowID_ ? area_ : source;
     xcb::Reply<xcb_shm_get_image_reply_t> image(xcb_shm_get_image_reply(
         c,
         xcb_shm_get_image(c, drawable, int16_t(source.x()), int16_t(source.y()), uint16_t(w), uint16_t(h), ~0u,
