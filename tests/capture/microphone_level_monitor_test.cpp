@@ -2,6 +2,7 @@
 
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,10 +18,42 @@ using qs::MicrophoneLevelMonitor;
 
 namespace {
 
-// Plays a 440 Hz tone into the virtual microphone while it lives.
+// A microphone of this test alone: a sink to play into and a source that
+// hears it, so that sound from tests running beside it stays out.
+class PrivateMicrophone {
+public:
+    PrivateMicrophone()
+        : feed_(QStringLiteral("qs_level_feed_%1").arg(QCoreApplication::applicationPid()))
+        , source_(QStringLiteral("qs_level_mic_%1").arg(QCoreApplication::applicationPid()))
+    {
+        sinkModule_ = load({QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + feed_});
+        sourceModule_ = load({QStringLiteral("module-remap-source"), QStringLiteral("source_name=") + source_,
+                              QStringLiteral("master=") + feed_ + QStringLiteral(".monitor")});
+    }
+    ~PrivateMicrophone()
+    {
+        for (const QString &module : {sourceModule_, sinkModule_})
+            if (!module.isEmpty())
+                qstest::runProgram(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
+    }
+    const QString &feed() const { return feed_; }
+    const QString &source() const { return source_; }
+
+private:
+    static QString load(QStringList args)
+    {
+        args.prepend(QStringLiteral("load-module"));
+        const auto r = qstest::runProgram(QStringLiteral("pactl"), args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        return QString::fromUtf8(r.out).trimmed();
+    }
+    QString feed_, source_, sinkModule_, sourceModule_;
+};
+
+// Plays a 440 Hz tone into a sink while it lives.
 class Tone {
 public:
-    explicit Tone(double seconds)
+    explicit Tone(double seconds, const QString &sink = QStringLiteral("qs_mic_in"))
     {
         const QString wav = dir_.filePath(QStringLiteral("tone.wav"));
         const auto made = qstest::runProgram(
@@ -29,7 +62,7 @@ public:
                                     QString::number(seconds), QStringLiteral("sine"), QStringLiteral("440"),
                                     QStringLiteral("vol"), QStringLiteral("0.5")});
         EXPECT_EQ(made.exitCode, 0) << made.err.constData();
-        player_.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("qs_mic_in"), wav});
+        player_.start(QStringLiteral("paplay"), {QStringLiteral("-d"), sink, wav});
         EXPECT_TRUE(player_.waitForStarted());
     }
     ~Tone()
@@ -111,12 +144,13 @@ TEST(MicrophoneLevelCommand, LevelRisesWhileAToneIsPlaying)
 {
     if (!qstest::insideTestEnv())
         GTEST_SKIP() << "needs the sound server of scripts/test-env";
+    const PrivateMicrophone mic;
     QProcess level;
     level.start(QStringLiteral(QS_QSDEV), {QStringLiteral("level"), QStringLiteral("--seconds"),
-                                           QStringLiteral("3"), QStringLiteral("qs_mic")});
+                                           QStringLiteral("3"), mic.source()});
     ASSERT_TRUE(level.waitForStarted());
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    std::unique_ptr<Tone> tone = std::make_unique<Tone>(2.5);
+    const Tone tone(2.5, mic.feed());
     ASSERT_TRUE(level.waitForFinished(10000));
     ASSERT_EQ(level.exitCode(), 0) << level.readAllStandardError().constData();
     std::vector<std::pair<double, double>> readings; // (seconds, level)
