@@ -144,10 +144,12 @@ TEST(CaptureCatalogLive, ListsMicrophonesWithoutMonitorsAndNamesTheDefault)
 {
     if (!qstest::insideTestEnv())
         GTEST_SKIP() << "needs the sound server of scripts/test-env";
+    // Tests running beside this one may add microphones of their own.
     const auto mics = CaptureCatalog::microphones();
-    ASSERT_EQ(mics.size(), 1u);
-    EXPECT_EQ(mics[0].id, QStringLiteral("qs_mic"));
-    EXPECT_EQ(mics[0].name, QStringLiteral("Test-microphone"));
+    const qs::MicrophoneInfo virtualMic{QStringLiteral("qs_mic"), QStringLiteral("Test-microphone")};
+    EXPECT_NE(std::find(mics.begin(), mics.end(), virtualMic), mics.end());
+    for (const auto &m : mics)
+        EXPECT_FALSE(m.id.endsWith(QStringLiteral(".monitor"))) << m.id.toStdString();
     EXPECT_EQ(CaptureCatalog::defaultMicrophoneID(), QStringLiteral("qs_mic"));
 }
 
