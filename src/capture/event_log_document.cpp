@@ -1,0 +1,67 @@
+#include "capture/event_log_document.h"
+
+#include "platform/json.h"
+#include "platform/qs_error.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+#include <limits>
+
+namespace qs {
+namespace {
+
+int requireInt(const QJsonObject &object, const QString &key)
+{
+    const qint64 value = json::requireInteger(object, key);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        throw JsonError(QStringLiteral("\"%1\" is out of range.").arg(key));
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+QJsonObject EventLogDocument::toJson() const
+{
+    QJsonArray list;
+    for (const InputEvent &event : events)
+        list.append(event.toJson());
+    return QJsonObject{
+        {QStringLiteral("capture"),
+         QJsonObject{{QStringLiteral("width"), capture.width}, {QStringLiteral("height"), capture.height}}},
+        {QStringLiteral("events"), list},
+        {QStringLiteral("version"), version},
+    };
+}
+
+EventLogDocument EventLogDocument::fromJson(const QJsonObject &object)
+{
+    EventLogDocument document;
+    document.version = requireInt(object, QStringLiteral("version"));
+    const QJsonObject capture = json::requireObject(object, QStringLiteral("capture"));
+    document.capture.width = requireInt(capture, QStringLiteral("width"));
+    document.capture.height = requireInt(capture, QStringLiteral("height"));
+    const QJsonArray list = json::requireArray(object, QStringLiteral("events"));
+    document.events.reserve(static_cast<std::size_t>(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i)
+        document.events.push_back(InputEvent::fromJson(json::objectAt(list, i)));
+    return document;
+}
+
+void EventLogDocument::write(const QString &path) const
+{
+    json::writeObjectFile(path, toJson(), json::Style::Compact);
+}
+
+EventLogDocument EventLogDocument::read(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(file.errorString());
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(file.errorString());
+    return fromJson(json::parseObject(data));
+}
+
+} // namespace qs

@@ -1,2 +1,0 @@
-// The library target needs one source until its records land.
-namespace qs { int libraryPlaceholder() { return 0; } }

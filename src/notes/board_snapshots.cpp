@@ -1,0 +1,472 @@
+#include "notes/board_snapshots.h"
+
+#include "notes/motion_mask.h"
+#include "platform/ffmpeg.h"
+
+extern "C" {
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <QColorSpace>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+namespace qs {
+
+SnapshotError::SnapshotError(Kind kind)
+    : QsError(kind == Kind::noVideo ? QStringLiteral("This recording has no picture to take board snapshots from.")
+                                    : QStringLiteral("The video couldn't be read."))
+    , kind_(kind)
+{
+}
+
+namespace {
+
+constexpr int kMaxDecodeThreads = 8;
+
+// The first video track of a movie with its decoder, read front to back or
+// from a seek point.
+class VideoDecoder {
+public:
+    explicit VideoDecoder(const QString &movie)
+    {
+        input_ = av::openInput(QFile::encodeName(movie).toStdString());
+        for (unsigned i = 0; i < input_->nb_streams; ++i) {
+            AVStream *s = input_->streams[i];
+            if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+                stream_ = s;
+                break;
+            }
+        }
+        if (!stream_)
+            throw SnapshotError(SnapshotError::Kind::noVideo);
+        width_ = stream_->codecpar->width;
+        height_ = stream_->codecpar->height;
+        if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0)
+            duration_ = double(input_->duration) / AV_TIME_BASE;
+        else if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0)
+            duration_ = double(stream_->duration) * av_q2d(stream_->time_base);
+        if (width_ <= 0 || height_ <= 0 || !(duration_ > 0) || !std::isfinite(duration_))
+            throw SnapshotError(SnapshotError::Kind::noVideo);
+
+        const AVCodec *codec = avcodec_find_decoder(stream_->codecpar->codec_id);
+        if (!codec)
+            throw SnapshotError(SnapshotError::Kind::unreadable);
+        decoder_.reset(avcodec_alloc_context3(codec));
+        if (!decoder_)
+            throw av::AvError("avcodec_alloc_context3", AVERROR(ENOMEM));
+        av::check(avcodec_parameters_to_context(decoder_.get(), stream_->codecpar), "avcodec_parameters_to_context");
+        decoder_->pkt_timebase = stream_->time_base;
+        decoder_->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMaxDecodeThreads)));
+        decoder_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        if (avcodec_open2(decoder_.get(), codec, nullptr) < 0)
+            throw SnapshotError(SnapshotError::Kind::unreadable);
+        packet_ = av::allocPacket();
+        frame_ = av::allocFrame();
+    }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    double duration() const { return duration_; }
+    AVStream *stream() const { return stream_; }
+
+    // Seconds of a decoded frame; frames without a time keep the last one seen.
+    double seconds(const AVFrame *frame)
+    {
+        int64_t ts = frame->best_effort_timestamp;
+        if (ts == AV_NOPTS_VALUE)
+            ts = frame->pts;
+        if (ts != AV_NOPTS_VALUE)
+            lastSeconds_ = double(ts) * av_q2d(stream_->time_base);
+        return lastSeconds_;
+    }
+
+    void seek(double seconds)
+    {
+        const int64_t ts = std::llround(std::max(seconds, 0.0) / av_q2d(stream_->time_base));
+        av::check(av_seek_frame(input_.get(), stream_->index, ts, AVSEEK_FLAG_BACKWARD), "av_seek_frame");
+        avcodec_flush_buffers(decoder_.get());
+    }
+
+    // Decodes from the current position, handing each frame in presentation
+    // order to onFrame (which may keep it with av_frame_move_ref); stops when
+    // onFrame returns false or the stream ends. A failed read is unreadable.
+    template<typename OnFrame>
+    void run(OnFrame &&onFrame, const CancelToken &cancel)
+    {
+        for (;;) {
+            cancel.throwIfCancelled();
+            const int read = av_read_frame(input_.get(), packet_.get());
+            if (read == AVERROR_EOF)
+                break;
+            if (read < 0)
+                throw SnapshotError(SnapshotError::Kind::unreadable);
+            if (packet_->stream_index != stream_->index) {
+                av_packet_unref(packet_.get());
+                continue;
+            }
+            const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
+            av_packet_unref(packet_.get());
+            // A damaged packet is skipped like a sample without an image.
+            if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
+                throw SnapshotError(SnapshotError::Kind::unreadable);
+            if (!drain(onFrame, cancel))
+                return;
+        }
+        if (avcodec_send_packet(decoder_.get(), nullptr) >= 0)
+            drain(onFrame, cancel);
+    }
+
+private:
+    template<typename OnFrame>
+    bool drain(OnFrame &&onFrame, const CancelToken &cancel)
+    {
+        for (;;) {
+            const int received = avcodec_receive_frame(decoder_.get(), frame_.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+                return true;
+            if (received == AVERROR_INVALIDDATA)
+                continue;
+            if (received < 0)
+                throw SnapshotError(SnapshotError::Kind::unreadable);
+            cancel.throwIfCancelled();
+            const bool more = onFrame(frame_.get());
+            av_frame_unref(frame_.get());
+            if (!more)
+                return false;
+        }
+    }
+
+    av::InputContext input_;
+    AVStream *stream_ = nullptr;
+    av::CodecContext decoder_;
+    av::Packet packet_;
+    av::Frame frame_;
+    int width_ = 0;
+    int height_ = 0;
+    double duration_ = 0;
+    double lastSeconds_ = 0;
+};
+
+// The grey format that reads a frame's first plane as it is, when that plane is luma.
+AVPixelFormat lumaPlaneFormat(AVPixelFormat format)
+{
+    const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(format);
+    if (!d || (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM))
+        || d->nb_components < 1 || d->comp[0].plane != 0 || d->comp[0].shift != 0 || d->comp[0].offset != 0)
+        return AV_PIX_FMT_NONE;
+    const bool be = d->flags & AV_PIX_FMT_FLAG_BE;
+    const int depth = d->comp[0].depth;
+    if (depth == 8 && d->comp[0].step == 1)
+        return AV_PIX_FMT_GRAY8;
+    if (d->comp[0].step != 2)
+        return AV_PIX_FMT_NONE;
+    switch (depth) {
+    case 9: return be ? AV_PIX_FMT_GRAY9BE : AV_PIX_FMT_GRAY9LE;
+    case 10: return be ? AV_PIX_FMT_GRAY10BE : AV_PIX_FMT_GRAY10LE;
+    case 12: return be ? AV_PIX_FMT_GRAY12BE : AV_PIX_FMT_GRAY12LE;
+    case 14: return be ? AV_PIX_FMT_GRAY14BE : AV_PIX_FMT_GRAY14LE;
+    case 16: return be ? AV_PIX_FMT_GRAY16BE : AV_PIX_FMT_GRAY16LE;
+    default: return AV_PIX_FMT_NONE;
+    }
+}
+
+// Scales the luma of decoded frames to small grey frames.
+class LumaScaler {
+public:
+    LumaScaler(int width, int height) : width_(width), height_(height) {}
+
+    std::optional<GrayFrame> convert(const AVFrame *frame)
+    {
+        if (!frame->data[0] || frame->width <= 0 || frame->height <= 0)
+            return std::nullopt;
+        const auto source = AVPixelFormat(frame->format);
+        AVPixelFormat plane = lumaPlaneFormat(source);
+        const bool lumaOnly = plane != AV_PIX_FMT_NONE;
+        scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
+                                           lumaOnly ? plane : source, width_, height_, AV_PIX_FMT_GRAY8,
+                                           SWS_AREA, nullptr, nullptr, nullptr));
+        if (!scaler_)
+            return std::nullopt;
+        // Room past the end for scalers that write whole vectors.
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * height_ + 64);
+        uint8_t *dst[4] = {pixels.data(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {width_, 0, 0, 0};
+        // Read as grey, the scaler looks at the first plane alone.
+        const int rows = sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+        if (rows <= 0)
+            return std::nullopt;
+        pixels.resize(static_cast<std::size_t>(width_) * height_);
+        return GrayFrame(width_, height_, std::move(pixels));
+    }
+
+private:
+    av::Scaler scaler_;
+    int width_;
+    int height_;
+};
+
+int swsColorspace(const AVFrame *frame)
+{
+    switch (frame->colorspace) {
+    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
+    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_FCC: return SWS_CS_FCC;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+    default: return frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+    }
+}
+
+bool isFullRange(const AVFrame *frame)
+{
+    switch (AVPixelFormat(frame->format)) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P: return true;
+    default: return frame->color_range == AVCOL_RANGE_JPEG;
+    }
+}
+
+// The clockwise rotation that shows the track upright, in degrees.
+double displayRotation(const AVStream *stream)
+{
+    size_t size = 0;
+    const uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return 0;
+    const double angle = -av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+    return std::isfinite(angle) ? std::round(angle / 90.0) * 90.0 : 0;
+}
+
+// A full-colour picture of a frame, upright, its longest side at most limit.
+QImage picture(const AVFrame *frame, double rotation, int limit)
+{
+    const int shownLong = std::max(frame->width, frame->height);
+    const double scale = shownLong > limit ? double(limit) / shownLong : 1.0;
+    const int outW = std::max(1, int(std::lround(frame->width * scale)));
+    const int outH = std::max(1, int(std::lround(frame->height * scale)));
+
+    av::Scaler scaler(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), outW, outH,
+                                     AV_PIX_FMT_RGB24, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
+                                     nullptr, nullptr, nullptr));
+    if (!scaler)
+        throw av::AvError("sws_getContext", AVERROR(EINVAL));
+    const int *coefficients = sws_getCoefficients(swsColorspace(frame));
+    // Formats without colour coefficients (RGB sources) refuse this; the defaults serve them.
+    sws_setColorspaceDetails(scaler.get(), coefficients, isFullRange(frame) ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16);
+
+    av::Frame rgb = av::allocFrame();
+    rgb->format = AV_PIX_FMT_RGB24;
+    rgb->width = outW;
+    rgb->height = outH;
+    av::check(av_frame_get_buffer(rgb.get(), 32), "av_frame_get_buffer");
+    av::check(sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, rgb->data, rgb->linesize),
+              "sws_scale");
+
+    QImage image(outW, outH, QImage::Format_RGB888);
+    if (image.isNull())
+        throw av::AvError("QImage", AVERROR(ENOMEM));
+    for (int y = 0; y < outH; ++y)
+        std::memcpy(image.scanLine(y), rgb->data[0] + std::size_t(y) * rgb->linesize[0], std::size_t(outW) * 3);
+    if (rotation != 0)
+        image = image.transformed(QTransform().rotate(rotation));
+    image.setColorSpace(QColorSpace::SRgb);
+    return image;
+}
+
+} // namespace
+
+int BoardSnapshots::frameHeight(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return 2;
+    const double half = double(height) * kFrameWidth / double(width) * 0.5;
+    return std::max(2, int(std::round(half)) * 2);
+}
+
+std::vector<Stroke> BoardSnapshots::strokes(const EventLogDocument &log)
+{
+    return log.strokes();
+}
+
+void BoardSnapshots::forEachTick(const QString &movie, const TickBody &body, const Progress &progress,
+                                 const CancelToken &cancel)
+{
+    VideoDecoder video(movie);
+    const double duration = video.duration();
+    LumaScaler scaler(kFrameWidth, frameHeight(video.width(), video.height()));
+
+    av::Frame held = av::allocFrame(); // the latest image at or before the next tick
+    bool haveHeld = false;
+    std::optional<GrayFrame> converted;
+    long long nextTick = 0;
+    double lastReport = 0;
+
+    auto deliverBelow = [&](double limit) {
+        while (double(nextTick) * SnapshotDetector::tick < limit) {
+            if (!converted)
+                converted = scaler.convert(held.get());
+            if (converted)
+                body(*converted);
+            ++nextTick;
+        }
+    };
+
+    video.run(
+        [&](AVFrame *frame) {
+            const double t = video.seconds(frame);
+            if (!haveHeld) {
+                av_frame_move_ref(held.get(), frame);
+                haveHeld = true;
+                converted.reset();
+                deliverBelow(std::min(t, duration));
+            } else {
+                deliverBelow(std::min(t, duration));
+                av_frame_unref(held.get());
+                av_frame_move_ref(held.get(), frame);
+                converted.reset();
+            }
+            if (progress && t - lastReport >= kProgressStep) {
+                progress(std::min(t / duration, 1.0));
+                lastReport = t;
+            }
+            return true;
+        },
+        cancel);
+
+    // A video track that yields no image at all is a movie that can't be read,
+    // not a class without writing.
+    if (!haveHeld)
+        throw SnapshotError(SnapshotError::Kind::unreadable);
+    deliverBelow(duration);
+}
+
+std::vector<BoardSnapshot> BoardSnapshots::extract(const QString &movie, std::vector<Stroke> strokes,
+                                                   const QString &folder, const QString &subfolder,
+                                                   const Progress &progress, const CancelToken &cancel)
+{
+    MotionMask mask;
+    int width = 0;
+    int height = 0;
+    forEachTick(
+        movie,
+        [&](const GrayFrame &frame) {
+            mask.add(frame);
+            width = frame.width;
+            height = frame.height;
+        },
+        [&](double fraction) {
+            if (progress)
+                progress(fraction * 0.45);
+        },
+        cancel);
+
+    const std::optional<PixelFlags> ignored = mask.ignored(width, height);
+    SnapshotDetector detector(std::move(strokes), ignored);
+
+    std::map<int, GrayFrame> stored;
+    std::vector<GrayFrame> lastTwo;
+    int k = 0;
+    forEachTick(
+        movie,
+        [&](const GrayFrame &frame) {
+            lastTwo.push_back(frame);
+            if (lastTwo.size() > 2)
+                lastTwo.erase(lastTwo.begin());
+            const std::size_t n = detector.keptCount();
+            detector.add(frame);
+            for (const auto &pick : detector.picks(n)) {
+                if (stored.count(pick.frameIndex))
+                    continue;
+                stored.emplace(pick.frameIndex, pick.frameIndex == k ? frame : lastTwo.front());
+            }
+            ++k;
+        },
+        [&](double fraction) {
+            if (progress)
+                progress(0.45 + fraction * 0.45);
+        },
+        cancel);
+
+    const std::vector<SnapshotDetector::Pick> picks = detector.finish();
+    std::vector<GrayFrame> frames;
+    frames.reserve(picks.size());
+    for (const auto &pick : picks) {
+        const auto it = stored.find(pick.frameIndex);
+        GrayFrame frame = it != stored.end() ? it->second : (lastTwo.empty() ? GrayFrame() : lastTwo.back());
+        frames.push_back(SnapshotDetector::blanked(frame, ignored));
+    }
+    return save(picks, frames, movie, folder, subfolder, cancel);
+}
+
+std::vector<BoardSnapshot> BoardSnapshots::save(const std::vector<SnapshotDetector::Pick> &picks,
+                                                const std::vector<GrayFrame> &frames, const QString &movie,
+                                                const QString &folder, const QString &subfolder,
+                                                const CancelToken &cancel)
+{
+    const QString target = QDir(folder).filePath(subfolder);
+    QDir(target).removeRecursively();
+    if (picks.empty())
+        return {};
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(target).toStdString(), error);
+    if (error)
+        throw FileError(QString::fromLocal8Bit(error.message().c_str()));
+
+    VideoDecoder video(movie);
+    const double rotation = displayRotation(video.stream());
+    av::Frame best = av::allocFrame();
+
+    std::vector<BoardSnapshot> snapshots;
+    for (std::size_t i = 0; i < picks.size(); ++i) {
+        cancel.throwIfCancelled();
+        const double at = picks[i].time;
+        // The frame showing at the moment: the latest one at or before it,
+        // else the first one after it.
+        video.seek(std::max(0.0, at - kPictureTolerance));
+        bool haveBest = false;
+        video.run(
+            [&](AVFrame *frame) {
+                const double t = video.seconds(frame);
+                const bool before = t <= at + 1e-6;
+                if (!before && haveBest)
+                    return false;
+                av_frame_unref(best.get());
+                av_frame_move_ref(best.get(), frame);
+                haveBest = true;
+                return before;
+            },
+            cancel);
+        if (!haveBest)
+            throw SnapshotError(SnapshotError::Kind::unreadable);
+
+        const QString name = QString::asprintf("%03d.jpg", int(i + 1));
+        const QString path = QDir(target).filePath(name);
+        const QImage image = picture(best.get(), rotation, kPictureLimit);
+        QImageWriter writer(path, "jpeg");
+        writer.setQuality(kJpegQuality);
+        if (!writer.write(image))
+            throw FileError(QStringLiteral("Couldn't write %1: %2").arg(name, writer.errorString()));
+        snapshots.push_back({at, subfolder + QLatin1Char('/') + name, frames[i]});
+    }
+    return snapshots;
+}
+
+} // namespace qs

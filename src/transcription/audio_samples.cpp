@@ -1,0 +1,211 @@
+#include "transcription/audio_samples.h"
+
+#include "platform/ffmpeg.h"
+#include "transcription/whisper_service_error.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace qs::AudioSamples {
+
+namespace {
+
+using Kind = WhisperServiceError::Kind;
+
+[[noreturn]] void fail(Kind kind) { throw WhisperServiceError(kind); }
+
+// One audio track: its decoder, its resampler to 16 kHz mono float, and the
+// samples it has given so far.
+struct Track {
+    int streamIndex = -1;
+    AVRational timeBase{0, 1};
+    av::CodecContext decoder;
+    av::Resampler resampler;
+    AVChannelLayout inLayout{};
+    int inRate = 0;
+    int inFormat = -1;
+    std::optional<double> firstSeconds;
+    std::vector<float> samples;
+
+    Track() = default;
+    Track(Track &&) = default;
+    Track &operator=(Track &&) = default;
+    ~Track() { av_channel_layout_uninit(&inLayout); }
+};
+
+// Drains what the resampler still holds into the track.
+void flushResampler(Track &track)
+{
+    if (!track.resampler)
+        return;
+    for (;;) {
+        const int room = std::max(swr_get_out_samples(track.resampler.get(), 0), 0) + 256;
+        const size_t at = track.samples.size();
+        track.samples.resize(at + size_t(room));
+        auto *out = reinterpret_cast<uint8_t *>(track.samples.data() + at);
+        const int got = swr_convert(track.resampler.get(), &out, room, nullptr, 0);
+        if (got < 0)
+            fail(Kind::unreadable);
+        track.samples.resize(at + size_t(got));
+        if (got == 0)
+            return;
+    }
+}
+
+void makeResampler(Track &track, const AVFrame &frame)
+{
+    av_channel_layout_uninit(&track.inLayout);
+    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame.ch_layout.nb_channels <= 0) {
+        if (frame.ch_layout.nb_channels <= 0)
+            fail(Kind::unreadable);
+        av_channel_layout_default(&track.inLayout, frame.ch_layout.nb_channels);
+    } else if (av_channel_layout_copy(&track.inLayout, &frame.ch_layout) < 0) {
+        fail(Kind::unreadable);
+    }
+    track.inRate = frame.sample_rate;
+    track.inFormat = frame.format;
+
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    SwrContext *raw = nullptr;
+    const int made = swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, kSampleRate, &track.inLayout,
+                                         AVSampleFormat(frame.format), frame.sample_rate, 0, nullptr);
+    track.resampler.reset(raw);
+    if (made < 0 || !raw || swr_init(raw) < 0)
+        fail(Kind::unreadable);
+}
+
+void convert(Track &track, const AVFrame &frame)
+{
+    if (frame.sample_rate <= 0 || frame.nb_samples <= 0)
+        return;
+    const bool changed = !track.resampler || frame.sample_rate != track.inRate || frame.format != track.inFormat
+        || av_channel_layout_compare(&frame.ch_layout, &track.inLayout) != 0;
+    if (changed) {
+        flushResampler(track);
+        makeResampler(track, frame);
+    }
+    if (!track.firstSeconds) {
+        const int64_t pts = frame.best_effort_timestamp;
+        track.firstSeconds = pts == AV_NOPTS_VALUE ? 0.0 : double(pts) * av_q2d(track.timeBase);
+    }
+    const int room = swr_get_out_samples(track.resampler.get(), frame.nb_samples);
+    if (room < 0)
+        fail(Kind::unreadable);
+    const size_t at = track.samples.size();
+    track.samples.resize(at + size_t(room));
+    auto *out = reinterpret_cast<uint8_t *>(track.samples.data() + at);
+    const int got = swr_convert(track.resampler.get(), &out, room,
+                                const_cast<const uint8_t **>(frame.extended_data), frame.nb_samples);
+    if (got < 0)
+        fail(Kind::unreadable);
+    track.samples.resize(at + size_t(got));
+}
+
+// Sends one packet (or the flush when packet is null) and converts every frame it yields.
+void decode(Track &track, const AVPacket *packet, AVFrame &frame)
+{
+    const int sent = avcodec_send_packet(track.decoder.get(), packet);
+    if (sent < 0 && sent != AVERROR_EOF)
+        fail(Kind::unreadable);
+    for (;;) {
+        const int got = avcodec_receive_frame(track.decoder.get(), &frame);
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+            return;
+        if (got < 0)
+            fail(Kind::unreadable);
+        convert(track, frame);
+        av_frame_unref(&frame);
+    }
+}
+
+std::vector<float> mix(std::vector<Track> &tracks)
+{
+    if (tracks.size() == 1)
+        return std::move(tracks.front().samples);
+    double earliest = std::numeric_limits<double>::infinity();
+    for (const Track &t : tracks)
+        if (t.firstSeconds && !t.samples.empty())
+            earliest = std::min(earliest, *t.firstSeconds);
+    std::vector<float> mixed;
+    for (const Track &t : tracks) {
+        if (t.samples.empty())
+            continue;
+        const double lead = t.firstSeconds ? *t.firstSeconds - earliest : 0.0;
+        const size_t offset = lead > 0 ? size_t(std::llround(lead * kSampleRate)) : 0;
+        if (mixed.size() < offset + t.samples.size())
+            mixed.resize(offset + t.samples.size(), 0.0f);
+        for (size_t i = 0; i < t.samples.size(); ++i)
+            mixed[offset + i] += t.samples[i];
+    }
+    return mixed;
+}
+
+} // namespace
+
+std::vector<float> load(const QString &movie, const CancelToken &cancel)
+{
+    av::installQuietLog();
+    AVFormatContext *raw = nullptr;
+    // On failure avformat_open_input frees the context itself and leaves raw null.
+    if (avformat_open_input(&raw, QFile::encodeName(movie).constData(), nullptr, nullptr) < 0)
+        fail(Kind::unreadable);
+    av::InputContext input(raw);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+        fail(Kind::unreadable);
+
+    std::vector<Track> tracks;
+    std::vector<int> trackOfStream(input->nb_streams, -1);
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream *stream = input->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        if (!codec)
+            fail(Kind::unreadable);
+        Track track;
+        track.streamIndex = int(i);
+        track.timeBase = stream->time_base;
+        track.decoder.reset(avcodec_alloc_context3(codec));
+        if (!track.decoder)
+            throw av::AvError("avcodec_alloc_context3", AVERROR(ENOMEM));
+        if (avcodec_parameters_to_context(track.decoder.get(), stream->codecpar) < 0)
+            fail(Kind::unreadable);
+        track.decoder->pkt_timebase = stream->time_base;
+        if (avcodec_open2(track.decoder.get(), codec, nullptr) < 0)
+            fail(Kind::unreadable);
+        trackOfStream[i] = int(tracks.size());
+        tracks.push_back(std::move(track));
+    }
+    if (tracks.empty())
+        fail(Kind::noSound);
+
+    av::Packet packet = av::allocPacket();
+    av::Frame frame = av::allocFrame();
+    for (;;) {
+        cancel.throwIfCancelled();
+        const int read = av_read_frame(input.get(), packet.get());
+        if (read == AVERROR_EOF)
+            break;
+        if (read < 0)
+            fail(Kind::unreadable);
+        const int index = packet->stream_index;
+        if (index >= 0 && size_t(index) < trackOfStream.size() && trackOfStream[size_t(index)] >= 0)
+            decode(tracks[size_t(trackOfStream[size_t(index)])], packet.get(), *frame);
+        av_packet_unref(packet.get());
+    }
+    for (Track &track : tracks) {
+        decode(track, nullptr, *frame);
+        flushResampler(track);
+    }
+
+    std::vector<float> samples = mix(tracks);
+    if (samples.empty())
+        fail(Kind::noSound);
+    return samples;
+}
+
+} // namespace qs::AudioSamples

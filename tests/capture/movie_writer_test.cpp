@@ -1,0 +1,349 @@
+#include "capture/movie_writer.h"
+
+#include "support/test_support.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using qs::MovieWriter;
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+qs::av::Frame picture(int shade, int width = kWidth, int height = kHeight)
+{
+    qs::av::Frame frame = qs::av::allocFrame();
+    frame->format = AV_PIX_FMT_BGR0;
+    frame->width = width;
+    frame->height = height;
+    qs::av::check(av_frame_get_buffer(frame.get(), 0), "av_frame_get_buffer");
+    for (int y = 0; y < height; ++y)
+        std::memset(frame->data[0] + y * frame->linesize[0], (shade + y) & 0xff, width * 4);
+    return frame;
+}
+
+qs::av::Frame sound(double seconds)
+{
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * 48000));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(8000 * std::sin(i * 0.05));
+    return qs::makeAudioBuffer(samples);
+}
+
+// What a finished movie holds, read back with the demuxer.
+struct Movie {
+    std::vector<std::int64_t> videoPts; // in 1/48000 s
+    std::vector<std::int64_t> keyPts;
+    double videoSeconds = 0;
+    double audioSeconds = 0;
+    std::string videoCodec, videoTag, audioCodec, brand;
+    int sampleRate = 0, channels = 0;
+};
+
+Movie readMovie(const QString &path)
+{
+    Movie movie;
+    qs::av::InputContext input = qs::av::openInput(path.toStdString());
+    if (const AVDictionaryEntry *brand = av_dict_get(input->metadata, "major_brand", nullptr, 0))
+        movie.brand = brand->value;
+    qs::av::Packet packet = qs::av::allocPacket();
+    std::int64_t audioTicks = 0;
+    AVRational audioBase{1, 1};
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        const AVStream *stream = input->streams[packet->stream_index];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            const std::int64_t pts = av_rescale_q(packet->pts, stream->time_base, AVRational{1, 48000});
+            movie.videoPts.push_back(pts);
+            if (packet->flags & AV_PKT_FLAG_KEY)
+                movie.keyPts.push_back(pts);
+        } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            audioTicks += packet->duration;
+            audioBase = stream->time_base;
+        }
+        av_packet_unref(packet.get());
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream *s = input->streams[i];
+        char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+        av_fourcc_make_string(tag, s->codecpar->codec_tag);
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            movie.videoCodec = avcodec_get_name(s->codecpar->codec_id);
+            movie.videoTag = tag;
+            movie.videoSeconds = s->duration * av_q2d(s->time_base);
+        } else if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            movie.audioCodec = avcodec_get_name(s->codecpar->codec_id);
+            movie.sampleRate = s->codecpar->sample_rate;
+            movie.channels = s->codecpar->ch_layout.nb_channels;
+            movie.audioSeconds = audioTicks * av_q2d(audioBase)
+                - static_cast<double>(s->codecpar->initial_padding) / s->codecpar->sample_rate;
+        }
+    }
+    return movie;
+}
+
+std::vector<std::int64_t> ticks(std::initializer_list<double> seconds)
+{
+    std::vector<std::int64_t> out;
+    for (const double s : seconds)
+        out.push_back(std::llround(s * 48000));
+    return out;
+}
+
+class MovieWriterTest : public ::testing::Test {
+protected:
+    QString path() const { return dir.filePath(QStringLiteral("original.mov")); }
+    std::unique_ptr<MovieWriter> make(bool audio = false)
+    {
+        // A roomy queue, so that no frame of these short runs is dropped.
+        return MovieWriter::create(path(), kWidth, kHeight, audio, MovieWriter::Options{64, 256});
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST(MovieWriterBitRate, FollowsPictureSizeWithFloor)
+{
+    struct Case {
+        int width, height;
+        std::int64_t bitsPerSecond;
+    } const cases[] = {
+        {1920, 1080, 2'488'320}, {1280, 720, 2'000'000}, {2560, 1440, 4'423'680},
+        {640, 480, 2'000'000},   {2, 2, 2'000'000},      {3840, 2160, 9'953'280},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        EXPECT_EQ(MovieWriter::bitRate(c.width, c.height), c.bitsPerSecond);
+    }
+}
+
+TEST_F(MovieWriterTest, StillPictureIsWrittenAgainAboutOnceASecond)
+{
+    auto writer = make();
+    writer->appendVideo(*picture(10), 100.0);
+    for (double h = 100.5; h <= 110.0; h += 0.5)
+        writer->keepAlive(h);
+    EXPECT_DOUBLE_EQ(writer->finish(110.0), 10.0);
+    const Movie movie = readMovie(path());
+    EXPECT_EQ(movie.videoPts, ticks({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(writer->droppedFrames(), 0);
+}
+
+TEST_F(MovieWriterTest, PauseAndResumeRepeatTheHeldFrameAtThePauseAndJustAfterIt)
+{
+    auto writer = make();
+    writer->appendVideo(*picture(10), 100.0);
+    writer->appendVideo(*picture(40), 101.0);
+    writer->pause(103.0);
+    writer->appendVideo(*picture(70), 104.0); // during the pause: held, not written
+    writer->resume(105.0);
+    writer->appendVideo(*picture(90), 106.0);
+    EXPECT_DOUBLE_EQ(writer->finish(107.0), 5.0);
+    const Movie movie = readMovie(path());
+    EXPECT_EQ(movie.videoPts, ticks({0, 1, 3, 3 + 1.0 / 600, 4, 5 - 1.0 / 30}));
+    EXPECT_NEAR(movie.videoSeconds, 5.0, 1e-3);
+    const qs::RecordingTimeline timeline = writer->timeline();
+    EXPECT_FALSE(timeline.videoTime(104.0).has_value());
+}
+
+TEST_F(MovieWriterTest, AFrameAtTheSameVideoTimeIsDroppedWithoutCounting)
+{
+    auto writer = make();
+    writer->appendVideo(*picture(10), 100.0);
+    writer->appendVideo(*picture(50), 100.0);
+    writer->appendVideo(*picture(90), 100.5);
+    writer->finish(100.5);
+    EXPECT_EQ(readMovie(path()).videoPts, ticks({0, 0.5}));
+    EXPECT_EQ(writer->droppedFrames(), 0);
+}
+
+TEST_F(MovieWriterTest, FinishWritesTheLastPictureAgainJustBeforeTheEnd)
+{
+    auto writer = make();
+    writer->appendVideo(*picture(10), 100.0);
+    writer->appendVideo(*picture(60), 102.0);
+    EXPECT_DOUBLE_EQ(writer->finish(107.0), 7.0);
+    const Movie movie = readMovie(path());
+    EXPECT_EQ(movie.videoPts, ticks({0, 2, 7 - 1.0 / 30}));
+    EXPECT_NEAR(movie.videoSeconds, 7.0, 1e-3);
+}
+
+TEST_F(MovieWriterTest, StopBeforeAnyPictureSavesNothing)
+{
+    auto writer = make(true);
+    writer->appendAudio(*sound(0.5), 100.0); // no picture yet: dropped
+    try {
+        writer->finish(101.0);
+        FAIL() << "finish succeeded";
+    } catch (const MovieWriter::Failure &failure) {
+        EXPECT_EQ(failure.kind(), MovieWriter::Failure::Kind::nothingRecorded);
+        EXPECT_EQ(failure.message(), QStringLiteral("No picture arrived, so nothing was saved."));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path()));
+}
+
+TEST_F(MovieWriterTest, SoundIsPlacedOnTheVideoTimeLineWithoutOverlaps)
+{
+    auto writer = make(true);
+    writer->appendAudio(*sound(1.0), 99.0);  // before the first frame: dropped
+    writer->appendVideo(*picture(10), 100.0);
+    writer->appendAudio(*sound(1.0), 100.0); // 0 to 1
+    writer->appendAudio(*sound(1.0), 100.5); // overlaps: moved to 1, ends at 2
+    writer->pause(103.0);
+    writer->appendAudio(*sound(1.0), 104.0); // during the pause: dropped
+    writer->resume(105.0);
+    EXPECT_DOUBLE_EQ(writer->finish(106.0), 4.0);
+    const Movie movie = readMovie(path());
+    EXPECT_NEAR(movie.audioSeconds, 2.0, 0.03);
+}
+
+TEST_F(MovieWriterTest, WritesQuickTimeHevcWithMonoAac)
+{
+    auto writer = make(true);
+    for (int i = 0; i < 30; ++i) {
+        writer->appendVideo(*picture(i * 5), 100.0 + i / 30.0);
+        writer->appendAudio(*sound(1.0 / 30), 100.0 + i / 30.0);
+    }
+    writer->finish(101.0);
+    const Movie movie = readMovie(path());
+    EXPECT_EQ(movie.brand, "qt  ");
+    EXPECT_EQ(movie.videoCodec, "hevc");
+    EXPECT_EQ(movie.videoTag, "hvc1");
+    EXPECT_EQ(movie.audioCodec, "aac");
+    EXPECT_EQ(movie.sampleRate, 48000);
+    EXPECT_EQ(movie.channels, 1);
+}
+
+TEST_F(MovieWriterTest, KeyFramesAreAtMostTwoSecondsApart)
+{
+    auto writer = make();
+    // Five seconds at 30 frames a second, then a still picture for five more.
+    int n = 0;
+    for (; n < 150; ++n)
+        writer->appendVideo(*picture(n), 100.0 + n / 30.0);
+    for (double h = 105.0; h <= 110.0; h += 0.5)
+        writer->keepAlive(h);
+    writer->finish(110.0);
+    const Movie movie = readMovie(path());
+    ASSERT_FALSE(movie.keyPts.empty());
+    EXPECT_EQ(movie.keyPts.front(), 0);
+    // Between two key frames, and from the last one to the last frame.
+    std::vector<std::int64_t> marks = movie.keyPts;
+    marks.push_back(movie.videoPts.back());
+    for (std::size_t i = 1; i < marks.size(); ++i)
+        EXPECT_LE(marks[i] - marks[i - 1], 2 * 48000) << "after the key frame at " << marks[i - 1];
+}
+
+TEST_F(MovieWriterTest, FramesFindingTheQueueFullAreDroppedAndCounted)
+{
+    auto writer = MovieWriter::create(path(), 1280, 720, false, MovieWriter::Options{1, 8});
+    qs::av::Frame frame = picture(0, 1280, 720);
+    constexpr int kFrames = 200;
+    for (int i = 0; i < kFrames; ++i)
+        writer->appendVideo(*frame, 100.0 + i / 30.0);
+    const int dropped = writer->droppedFrames();
+    writer->finish(100.0 + kFrames / 30.0);
+    EXPECT_GT(dropped, 0);
+    const auto written = static_cast<int>(readMovie(path()).videoPts.size());
+    // The closing repeat may add one frame, or itself find the queue full.
+    EXPECT_GE(written + writer->droppedFrames(), kFrames);
+    EXPECT_LE(written + writer->droppedFrames(), kFrames + 1);
+}
+
+TEST_F(MovieWriterTest, CreationFailsForBadSizesAndPaths)
+{
+    struct Case {
+        const char *name;
+        QString path;
+        int width, height;
+        bool sizeError;
+    } const cases[] = {
+        {"odd width", path(), 641, 480, true},
+        {"zero height", path(), 640, 0, true},
+        {"missing folder", dir.filePath(QStringLiteral("missing/original.mov")), 640, 480, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            MovieWriter::create(c.path, c.width, c.height, true);
+            ADD_FAILURE() << "created";
+        } catch (const MovieWriter::Failure &failure) {
+            EXPECT_TRUE(c.sizeError);
+            EXPECT_EQ(failure.message(), QStringLiteral("The video couldn't be saved. This video size isn't supported."));
+        } catch (const qs::FileError &) {
+            EXPECT_FALSE(c.sizeError);
+        }
+        EXPECT_FALSE(QFileInfo::exists(c.path));
+    }
+}
+
+TEST_F(MovieWriterTest, AnExistingFileIsNeverReplaced)
+{
+    { QFile f(path()); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("keep"); }
+    EXPECT_THROW(make(), qs::FileError);
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep"));
+}
+
+namespace {
+
+// ffprobe's view of a movie: the container's brand and duration and the streams.
+QJsonObject probe(const QString &path)
+{
+    const qstest::ProcessResult r = qstest::runProgram(
+        QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-of"),
+                                    QStringLiteral("json"), QStringLiteral("-show_format"),
+                                    QStringLiteral("-show_streams"), path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    return QJsonDocument::fromJson(r.out).object();
+}
+
+} // namespace
+
+TEST(WriteTestCommand, PausedRunGivesQuickTimeHevcWithMonoAacOfTheRecordedLength)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.mov"));
+    const qstest::ProcessResult r = qstest::runQsdev(
+        {QStringLiteral("write-test"), QStringLiteral("--seconds"), QStringLiteral("12"), QStringLiteral("--pause"),
+         QStringLiteral("4-6"), out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QJsonObject info = probe(out);
+    const QJsonObject format = info[QStringLiteral("format")].toObject();
+    EXPECT_EQ(format[QStringLiteral("tags")].toObject()[QStringLiteral("major_brand")].toString().trimmed(),
+              QStringLiteral("qt"));
+    EXPECT_NEAR(format[QStringLiteral("duration")].toString().toDouble(), 10.0, 0.15);
+    const QJsonArray streams = info[QStringLiteral("streams")].toArray();
+    ASSERT_EQ(streams.size(), 2);
+    const QJsonObject video = streams[0].toObject(), audio = streams[1].toObject();
+    EXPECT_EQ(video[QStringLiteral("codec_name")].toString(), QStringLiteral("hevc"));
+    EXPECT_EQ(video[QStringLiteral("codec_tag_string")].toString(), QStringLiteral("hvc1"));
+    EXPECT_EQ(video[QStringLiteral("width")].toInt(), 1280);
+    EXPECT_EQ(audio[QStringLiteral("codec_name")].toString(), QStringLiteral("aac"));
+    EXPECT_EQ(audio[QStringLiteral("sample_rate")].toString(), QStringLiteral("48000"));
+    EXPECT_EQ(audio[QStringLiteral("channels")].toInt(), 1);
+}
+
+TEST(WriteTestCommand, KilledRunStaysReadableUpToItsLastFragment)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.mov"));
+    const qstest::ProcessResult r = qstest::runQsdev(
+        {QStringLiteral("write-test"), QStringLiteral("--seconds"), QStringLiteral("40"),
+         QStringLiteral("--kill-after"), QStringLiteral("25"), out});
+    EXPECT_NE(r.exitCode, 0);
+    const QJsonObject format = probe(out)[QStringLiteral("format")].toObject();
+    EXPECT_GE(format[QStringLiteral("duration")].toString().toDouble(), 10.0);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "scripted_engine.h"
+
+#include "transcription/whisper_models.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+
+namespace qstest {
+
+// A speech backend whose downloads and loads a test writes down; the model hub
+// cannot be reached from tests of the service.
+class ScriptedBackend : public qs::speech::SpeechBackend {
+public:
+    std::vector<double> downloadReports{0.5, 1.0};
+    size_t weightFilesWritten = 3;        // how many weight files a download leaves
+    bool failDownload = false;
+    bool failLoad = false;
+    std::function<void(ScriptedEngine &)> prepare; // sets up every engine made
+
+    std::vector<qs::speech::DownloadRequest> downloads;
+    std::vector<qs::speech::EngineConfiguration> configurations;
+    ScriptedEngine *lastEngine = nullptr;
+    std::function<void()> onCreate;
+
+    QString repository() const override { return QStringLiteral("quillstead/test-models"); }
+
+    void download(const qs::speech::DownloadRequest &request) override
+    {
+        downloads.push_back(request);
+        for (double f : downloadReports)
+            if (request.progress)
+                request.progress(f);
+        if (failDownload)
+            throw std::runtime_error("the hub is away");
+        const QString variant = qs::WhisperModels::variantFolder(request.downloadBase, repository(), request.variant);
+        for (size_t i = 0; i < weightFilesWritten; ++i)
+            writeWeight(variant, qs::WhisperModels::weightFiles()[qsizetype(i)]);
+    }
+
+    std::unique_ptr<qs::speech::SpeechEngine> create(const qs::speech::EngineConfiguration &configuration) override
+    {
+        configurations.push_back(configuration);
+        if (onCreate)
+            onCreate();
+        if (failLoad)
+            throw std::runtime_error("the model does not load");
+        auto engine = std::make_unique<ScriptedEngine>();
+        if (prepare)
+            prepare(*engine);
+        lastEngine = engine.get();
+        return engine;
+    }
+
+    static void writeWeight(const QString &variant, const QString &file)
+    {
+        const QString path = QDir(variant).filePath(file);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write("w") != 1)
+            throw std::runtime_error("cannot write a weight file");
+    }
+};
+
+// Moves the data folder (and so the models folder) into a folder of the test's
+// own: tests run with the standard paths' test mode, which lives under HOME.
+inline QString useDataFolder(const QString &home)
+{
+    qputenv("HOME", QFile::encodeName(home));
+    return qs::WhisperModels::modelsFolder();
+}
+
+} // namespace qstest
