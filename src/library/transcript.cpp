@@ -151,11 +151,7 @@ bool Transcript::isEmpty() const
 
 bool Transcript::endsSentence(const QString &text)
 {
-    if (text.isEmpty())
-        return false;
-    const QString last = lastGrapheme(text);
-    return last == QLatin1String(".") || last == QLatin1String("?") || last == QLatin1String("!")
-        || last == QString(QChar(0x0964));
+    return lastGraphemeIsOneOf(text, {u'.', u'?', u'!', u'\u0964'});
 }
 
 QString Transcript::timestamp(double seconds)

@@ -1,6 +1,8 @@
 #include "library/grapheme.h"
 #include "library/lecture.h"
 
+#include "print_helpers.h"
+
 #include <gtest/gtest.h>
 
 using namespace qs;

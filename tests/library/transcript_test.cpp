@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "print_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,7 +97,8 @@ TEST(Transcript, EndsSentence)
     };
     const Case cases[] = {{"", false},     {"done.", true},  {"why?", true},   {"wow!", true},
                           {"है।", true},   {"said.\"", false}, {"end. ", false}, {"word", false},
-                          {".", true},     {"a,", false}};
+                          {".", true},     {"a,", false},    {"\u0600.", false}, {"a.\u0301", false},
+                          {"👍.", true},   {"क्।", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Transcript::endsSentence(QString::fromUtf8(c.text)), c.ends);
