@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/stat.h>
 
 using namespace qs;
@@ -445,4 +448,27 @@ TEST(LectureFixture, CreateTwiceInOneMinute)
         QDir(dir.filePath("lib")).removeRecursively();
     }
     FAIL() << "the two folders never fell in one minute";
+}
+
+TEST(LectureFolderSave, WaitsForTheFolderLock)
+{
+    QTemporaryDir dir;
+    const QString folder = makeLecture(dir.path(), "x", metaFor("Before", kDay));
+    Lecture lecture = LectureFolders::scan(dir.path()).value(0);
+    lecture.title = "After";
+    std::atomic<bool> saved{false};
+    std::thread saver;
+    {
+        const auto held = LectureFolders::lockFolder(folder + "/");
+        saver = std::thread([&] {
+            LectureFolders::save(lecture);
+            saved = true;
+        });
+        QThread::msleep(100);
+        EXPECT_FALSE(saved.load());
+        EXPECT_EQ(LectureFolders::meta(folder)->title, "Before");
+    }
+    saver.join();
+    EXPECT_TRUE(saved.load());
+    EXPECT_EQ(LectureFolders::meta(folder)->title, "After");
 }
