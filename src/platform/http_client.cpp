@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
 #include <QNetworkReply>
@@ -24,6 +25,12 @@ void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
 {
     headers.removeIf([&](const auto &entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
     headers.append({name, value});
+}
+
+void HttpRequest::setJsonBody(const QJsonObject &object)
+{
+    body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    setHeader("Content-Type", "application/json");
 }
 
 static QString transportText(TransportError::Kind kind)
@@ -73,12 +80,13 @@ HttpClient::HttpClient(std::function<bool()> networkUp) : networkUp_(std::move(n
 
 namespace {
 
-// Errors after which an HTTP status, when one arrived, is the server's answer;
-// every other error means the exchange itself broke.
+// Errors after which an HTTP status, when one arrived, is the server's answer
+// (Qt names some statuses as content, protocol or server errors); network and
+// proxy errors and a broken protocol mean the exchange itself failed.
 bool isAnswerError(QNetworkReply::NetworkError error)
 {
     const int code = static_cast<int>(error);
-    return code == 0 || (code >= 201 && code < 300) || (code >= 401 && code < 500);
+    return code == 0 || (code >= 200 && error != QNetworkReply::ProtocolFailure);
 }
 
 bool isOfflineError(QNetworkReply::NetworkError error)

@@ -146,4 +146,25 @@ std::vector<Silence> silences(const std::vector<float> &samples, int sampleRate)
     return result;
 }
 
+QList<TranscriptWord> markFillers(QList<TranscriptWord> words)
+{
+    QStringList texts;
+    texts.reserve(words.size());
+    for (const TranscriptWord &w : words)
+        texts.append(w.text);
+    const std::vector<bool> flags = fillerFlags(texts);
+    for (qsizetype i = 0; i < words.size(); ++i)
+        if (flags[size_t(i)])
+            words[i].isFiller = true;
+    return words;
+}
+
+QList<TranscriptPause> pauses(const std::vector<float> &samples, int sampleRate)
+{
+    QList<TranscriptPause> list;
+    for (const Silence &s : silences(samples, sampleRate))
+        list.append({s.start, s.duration});
+    return list;
+}
+
 } // namespace qs::CutCandidates

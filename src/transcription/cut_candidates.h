@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/transcript.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,12 @@ struct Silence {
 
 // The long silences of the samples, in time order, in steps of 0.05 s.
 std::vector<Silence> silences(const std::vector<float> &samples, int sampleRate);
+
+// The same words with isFiller set on the fillers; a flag already set stays set.
+QList<TranscriptWord> markFillers(QList<TranscriptWord> words);
+
+// The long pauses of a class's samples.
+QList<TranscriptPause> pauses(const std::vector<float> &samples, int sampleRate);
 
 // The filler word set, for checks of its contents.
 const QStringList &fillerWords();

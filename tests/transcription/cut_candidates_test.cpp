@@ -109,3 +109,21 @@ TEST(CutCandidates, ThresholdFollowsTheNoiseFloor)
     EXPECT_EQ(CutCandidates::silences(samples, 16000),
               (std::vector<Silence>{{25 * 0.05, 30 * 0.05}, {80 * 0.05, 30 * 0.05}}));
 }
+
+TEST(CutCandidates, MarkFillersKeepsWordsAndSetFlags)
+{
+    const QList<TranscriptWord> words{
+        {"you", 0.0, 0.2, false}, {"know,", 0.2, 0.4, false}, {"array", 0.5, 0.9, true}, {"so", 1.0, 1.1, false}};
+    const QList<TranscriptWord> marked = CutCandidates::markFillers(words);
+    ASSERT_EQ(marked.size(), words.size());
+    const bool expected[] = {true, true, true, true};
+    for (qsizetype i = 0; i < marked.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(marked[i].text, words[i].text);
+        EXPECT_EQ(marked[i].start, words[i].start);
+        EXPECT_EQ(marked[i].end, words[i].end);
+        EXPECT_EQ(marked[i].isFiller, expected[i]);
+    }
+    EXPECT_TRUE(CutCandidates::markFillers({}).isEmpty());
+    EXPECT_EQ(CutCandidates::pauses(std::vector<float>(160000, 0.0f), 16000), (QList<TranscriptPause>{{0.0, 10.0}}));
+}

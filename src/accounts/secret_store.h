@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <optional>
+
+namespace qs {
+
+// Small named secrets of the signed-in teacher. Absence and a failed read look
+// the same; a write says whether the store kept the value.
+class SecretStore {
+public:
+    virtual ~SecretStore() = default;
+    // The stored bytes, or nothing when none are stored or the store fails.
+    virtual std::optional<QByteArray> read(const QString &key) const = 0;
+    // Stores value under key, replacing what was there; no value deletes the key.
+    // A failed write leaves what was stored before in place.
+    virtual bool write(const QString &key, const std::optional<QByteArray> &value) = 0;
+};
+
+// The desktop keyring over the Secret Service: one item per key, with the
+// attributes "service" (this store's service) and "account" (the key). When no
+// Secret Service answers, the values of this session are kept in memory only
+// (never in a file) and the write reports failure.
+class KeychainStore final : public SecretStore {
+public:
+    explicit KeychainStore(QString service) : service(std::move(service)) {}
+
+    std::optional<QByteArray> read(const QString &key) const override;
+    bool write(const QString &key, const std::optional<QByteArray> &value) override;
+
+    const QString service;
+};
+
+// Keeps the values for the life of the object; safe to share between threads.
+class MemoryStore final : public SecretStore {
+public:
+    MemoryStore() = default;
+
+    std::optional<QByteArray> read(const QString &key) const override;
+    bool write(const QString &key, const std::optional<QByteArray> &value) override;
+
+private:
+    mutable QMutex lock_;
+    QHash<QString, QByteArray> values_;
+};
+
+} // namespace qs

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "design/type_style.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <mutex>
+#include <optional>
+
+namespace qs {
+
+// The design resource folder and what it holds.
+inline constexpr const char *kDesignBundleName = "QuillsteadKit_DesignSystem.bundle";
+
+// Where the design bundle is, found once per process: beside the running
+// binary, else in the build tree. nullopt when neither holds it.
+const std::optional<QString> &designBundlePath();
+
+// A face that made it into the font database.
+struct RegisteredFace {
+    FontFace face;
+    QString file;
+    QStringList families;
+};
+
+// One registration of the bundle's faces: the first registerAll() does the
+// work, every later call returns an empty list. Safe to call from any thread;
+// callers that arrive while it runs wait and then return empty.
+class FontRegistration {
+public:
+    // bundle: the bundle folder, or nullopt when there is none.
+    explicit FontRegistration(std::optional<QString> bundle);
+
+    // One message per face that failed, in face order; empty once done.
+    QStringList registerAll();
+    QList<RegisteredFace> registeredFaces() const;
+    const std::optional<QString> &bundle() const { return bundle_; }
+
+    // The message for a face the font database refused, or none when the
+    // refusal says the face is there already.
+    static std::optional<QString> refusalMessage(FontFace face, const std::optional<QString> &description);
+
+private:
+    std::optional<QString> bundle_;
+    mutable std::mutex lock_;
+    bool registered_ = false;
+    QList<RegisteredFace> faces_;
+};
+
+// The process's registration of the design bundle's faces. Needs the
+// QGuiApplication to exist.
+namespace FontRegistry {
+QStringList registerAll();
+// The "txt" files of the bundle's "Fonts/Licenses" folder, in listing order;
+// empty when there is none.
+QList<QUrl> licenseURLs();
+QList<QUrl> licenseURLs(const std::optional<QString> &bundle);
+// What the process's registration put into the font database.
+QList<RegisteredFace> registeredFaces();
+} // namespace FontRegistry
+
+} // namespace qs

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+// An X server of the test's own, so that tests that move the pointer or press
+// keys never see each other's input when they run in parallel. DISPLAY points
+// at it for the test's lifetime.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten",
+                                               "tcp", "-noreset", "+extension", "XInputExtension"});
+        if (!server_.waitForStarted(5000))
+            return;
+        QByteArray number;
+        while (!number.contains('\n') && server_.waitForReadyRead(5000))
+            number += server_.readAllStandardOutput();
+        number = number.trimmed();
+        if (number.isEmpty())
+            return;
+        name_ = ":" + number;
+        hadDisplay_ = qEnvironmentVariableIsSet("DISPLAY");
+        oldDisplay_ = qgetenv("DISPLAY");
+        qputenv("DISPLAY", name_);
+    }
+    ~PrivateDisplay()
+    {
+        if (!name_.isEmpty()) {
+            if (hadDisplay_)
+                qputenv("DISPLAY", oldDisplay_);
+            else
+                qunsetenv("DISPLAY");
+        }
+        server_.terminate();
+        if (!server_.waitForFinished(3000)) {
+            server_.kill();
+            server_.waitForFinished(3000);
+        }
+    }
+    PrivateDisplay(const PrivateDisplay &) = delete;
+    PrivateDisplay &operator=(const PrivateDisplay &) = delete;
+
+    bool ok() const { return !name_.isEmpty(); }
+    QByteArray error() { return server_.readAllStandardError(); }
+
+private:
+    QProcess server_;
+    QByteArray name_;
+    QByteArray oldDisplay_;
+    bool hadDisplay_ = false;
+};
