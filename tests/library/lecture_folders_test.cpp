@@ -404,12 +404,13 @@ TEST(LectureFixture, RoundTripReproducesEveryDocument)
     QTemporaryDir dir;
     const auto result = qstest::runQsdev({"roundtrip", qstest::fixturePath("lib-lecture"), dir.path()});
     ASSERT_EQ(result.exitCode, 0) << result.err.constData();
-    for (const char *name : {"meta.json", "transcript.json", "notes.json", "reels/reels.json"}) {
+    for (const char *name : {"meta.json", "transcript.json", "notes.json", "reels/reels.json", "events.json"}) {
         SCOPED_TRACE(name);
         const QByteArray original = qstest::readFile(qstest::fixturePath(QString("lib-lecture/") + name));
         EXPECT_FALSE(original.isEmpty());
         EXPECT_EQ(qstest::readFile(QDir(dir.path()).filePath(name)), original);
-        EXPECT_EQ(original.contains('\n'), QString(name) != "transcript.json");
+        const bool compact = QString(name) == "transcript.json" || QString(name) == "events.json";
+        EXPECT_EQ(original.contains('\n'), !compact);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include "capture/event_log_document.h"
 #include "library/format.h"
 #include "library/lecture_folders.h"
 #include "library/notes_document.h"
@@ -81,6 +82,18 @@ int roundtrip(const QStringList &args)
     if (reels)
         reels->write(out);
     report(ReelsDocument::fileName, in.exists(ReelsDocument::fileName), reels.has_value());
+
+    const QString eventsName = QStringLiteral("events.json");
+    std::optional<EventLogDocument> events;
+    if (in.exists(eventsName)) {
+        try {
+            events = EventLogDocument::read(in.filePath(eventsName));
+            events->write(QDir(out).filePath(eventsName));
+        } catch (const JsonError &) {
+            events.reset();
+        }
+    }
+    report(eventsName, in.exists(eventsName), events.has_value());
 
     if (written == 0 && unreadable == 0) {
         qsdev::err() << "qsdev roundtrip: no lecture documents in “" << folder << "”\n";
