@@ -140,10 +140,24 @@ QString statusText(const LectureStatus &s)
     return {};
 }
 
+int samples(const QStringList &args);
+
+// "samples MOVIE" belongs to the transcription commands; without arguments the
+// name lists the sample lectures.
+int forwardSamples(const QStringList &args)
+{
+    for (const qsdev::Command &c : qsdev::commands()) {
+        const auto *target = c.run.target<int (*)(const QStringList &)>();
+        if (c.name == QLatin1String("samples") && !(target && *target == &samples))
+            return c.run(args);
+    }
+    return qsdev::usageError(QStringLiteral("samples"));
+}
+
 int samples(const QStringList &args)
 {
     if (!args.isEmpty())
-        return qsdev::usageError(QStringLiteral("samples"));
+        return forwardSamples(args);
     const QDateTime now = QDateTime::currentDateTime();
     for (const Lecture &l : sampleLectures(now)) {
         QStringList scripts;
@@ -169,7 +183,7 @@ const qsdev::Registration scanCommand{
      QStringLiteral("list the lectures of a library folder, newest first"), qsdev::AppKind::Core, scan}};
 const qsdev::Registration samplesCommand{{QStringLiteral("samples"), QString(),
                                           QStringLiteral("list the built-in sample lectures with their counts"),
-                                          qsdev::AppKind::Core, samples}};
+                                          qsdev::AppKind::Core, &samples}};
 const qsdev::Registration createCommand{
     {QStringLiteral("create"), QStringLiteral("LIBRARY"),
      QStringLiteral("make a new lecture folder named by the current minute"), qsdev::AppKind::Core, create}};
