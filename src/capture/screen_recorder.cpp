@@ -1,6 +1,7 @@
 #include "capture/screen_recorder.h"
 
 #include "capture/input_monitor.h"
+#include "capture/microphone_level_monitor.h"
 #include "capture/movie_writer.h"
 #include "platform/ffmpeg.h"
 #include "platform/xcb.h"
@@ -123,21 +124,6 @@ private:
 struct PulseDeleter {
     void operator()(pa_simple *s) const noexcept { pa_simple_free(s); }
 };
-
-// Level of one buffer: (average power in dB + 50) / 50, clamped to 0…1.
-double levelOf(const std::int16_t *samples, int count)
-{
-    if (count <= 0)
-        return 0;
-    double sum = 0;
-    for (int i = 0; i < count; ++i) {
-        const double s = samples[i] / 32768.0;
-        sum += s * s;
-    }
-    const double rms = std::sqrt(sum / count);
-    const double db = rms > 0 ? 20 * std::log10(rms) : -110;
-    return std::clamp((db + 50) / 50, 0.0, 1.0);
-}
 
 class X11ScreenRecorder final : public ScreenRecorder {
 public:
@@ -264,9 +250,12 @@ std::optional<QRectF> X11ScreenRecorder::displayBounds(std::uint32_t output) con
         return std::nullopt;
     for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
          xcb_randr_monitor_info_next(&it)) {
+        // A display is named by its monitor's first output, or by the
+        // monitor's name when it has none.
         const xcb_randr_output_t *outputs = xcb_randr_monitor_info_outputs(it.data);
         const int count = xcb_randr_monitor_info_outputs_length(it.data);
-        if (std::find(outputs, outputs + count, output) != outputs + count)
+        const bool named = count > 0 ? outputs[0] == output : it.data->name == output;
+        if (named)
             return QRectF(it.data->x, it.data->y, it.data->width, it.data->height);
     }
     return std::nullopt;
@@ -521,7 +510,7 @@ void X11ScreenRecorder::microphoneLoop()
         const double hostTime = now - double(latency) / 1e6 - kMicChunkSamples / MovieWriter::audioSampleRate;
         {
             std::lock_guard guard(levelLock_);
-            level_ = levelOf(chunk.data(), kMicChunkSamples);
+            level_ = MicrophoneLevelMonitor::level(chunk);
         }
         av::Frame buffer = makeAudioBuffer(chunk);
         std::lock_guard guard(writerLock_);

@@ -1,3 +1,4 @@
+#include "capture/capture_catalog.h"
 #include "capture/event_log_document.h"
 #include "capture/movie_writer.h"
 #include "capture/screen_recorder.h"
@@ -234,4 +235,27 @@ TEST(ScreenRecorder, HarnessReportsAWindowThatGoesAwayOnce)
     EXPECT_EQ(p.codecs.trimmed(), "hevc");
     EXPECT_GT(p.duration, 1.0);
     EXPECT_LT(p.duration, 5.0);
+}
+
+TEST(ScreenRecorder, DisplaysOfTheCatalogueCanBeRecorded)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the X display of the test environment";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << display.error().constData();
+    const std::vector<qs::CaptureSourceInfo> sources = qs::CaptureCatalog::sources(std::nullopt, 0);
+    ASSERT_FALSE(sources.empty());
+    ASSERT_FALSE(sources.front().isWindow);
+    QTemporaryDir dir;
+    auto recorder = qs::ScreenRecorder::create();
+    recorder->start({sources.front().id, std::nullopt, dir.path(), std::nullopt, {}, false});
+    EXPECT_EQ(recorder->area(), QRectF(0, 0, 1920, 1080));
+    EXPECT_EQ(recorder->pixelWidth(), 1920);
+    EXPECT_EQ(recorder->pixelHeight(), 1080);
+    QThread::msleep(300);
+    const auto [duration, timeline] = recorder->stop();
+    EXPECT_GT(duration, 0.2);
+    EXPECT_TRUE(timeline.hasStarted());
+    EXPECT_TRUE(QFile::exists(dir.filePath("original.mov")));
+    EXPECT_THROW(recorder->stop(), qs::MovieWriter::Failure);
 }
