@@ -59,7 +59,7 @@ int scripts(const QStringList &args)
 int samples(const QStringList &args)
 {
     if (args.size() != 1)
-        return usageError(QStringLiteral("audio-samples"));
+        return usageError(QStringLiteral("samples"));
     try {
         const std::vector<float> s = qs::AudioSamples::load(args.front(), interruptToken());
         float peak = 0;
@@ -226,7 +226,7 @@ int transcribe(const QStringList &raw)
 
 const Registration r1{{"romanise", "TEXT", "Hinglish spelling and word keys of a text", AppKind::Core, romanise}};
 const Registration r2{{"scripts", "WORD...", "Hinglish and Hindi caption spellings of words", AppKind::Core, scripts}};
-const Registration r3{{"audio-samples", "MOVIE", "reads a movie's sound as 16 kHz mono samples", AppKind::Core, samples}};
+const Registration r3{{"samples", "MOVIE", "reads a movie's sound as 16 kHz mono samples", AppKind::Core, samples}};
 const Registration r4{{"pauses", "MOVIE", "lists the long silences of a movie's sound", AppKind::Core, pauses}};
 const Registration r5{{"wer", "REF HYP", "word error rate of a transcribed text against a reference",
                        AppKind::Core, wer}};
