@@ -59,7 +59,7 @@ TEST(QsdevTranscription, SamplesAndPausesOfASpokenMovie)
     const QString movie = speechMovie(QDir(dir.path()), &seconds);
     ASSERT_GT(seconds, 5.0);
 
-    const QString samples = run({"samples", movie});
+    const QString samples = run({"audio-samples", movie});
     EXPECT_NEAR(valueOf(samples, "samples"), seconds * 16000, 0.1 * 16000);
     EXPECT_GT(valueOf(samples, "peak"), 0.05);
 
@@ -71,6 +71,6 @@ TEST(QsdevTranscription, SamplesAndPausesOfASpokenMovie)
     EXPECT_NEAR(lines[0].split(' ')[2].toDouble(), 2.0, 0.3);
     EXPECT_NEAR(lines[1].split(' ')[2].toDouble(), 2.5, 0.3);
 
-    EXPECT_TRUE(run({"samples", QDir(dir.path()).filePath("missing.mov")}, 1)
+    EXPECT_TRUE(run({"audio-samples", QDir(dir.path()).filePath("missing.mov")}, 1)
                     .contains("The sound in this recording couldn't be read."));
 }
