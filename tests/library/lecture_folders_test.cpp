@@ -267,7 +267,7 @@ TEST(MovieDuration, KilledFragmentedWriterStillHasItsDuration)
                             movie});
     ASSERT_TRUE(writer.waitForStarted());
     // Wait for a few fragments, then kill the writer without letting it finish the file.
-    for (int i = 0; i < 100 && QFileInfo(movie).size() < 40000; ++i)
+    for (int i = 0; i < 200 && QFileInfo(movie).size() < 40000; ++i)
         QThread::msleep(50);
     writer.kill();
     writer.waitForFinished();
