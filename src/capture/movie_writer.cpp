@@ -171,6 +171,7 @@ private:
     std::vector<float> samples_;   // sound not yet encoded
     std::size_t samplesRead_ = 0;  // samples_ before this index are encoded
     std::int64_t firstSample_ = 0; // sample index of samples_[samplesRead_]
+    std::int64_t soundShift_ = 0;  // the encoder's priming, in samples
     std::int64_t end_ = 0;
 
     mutable std::mutex mutex_; // guards everything below
@@ -271,6 +272,7 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const QString &path, int width,
         if (!e->audioStream_ || avcodec_parameters_from_context(e->audioStream_->codecpar, sound) < 0)
             throw noAudio();
         e->audioStream_->time_base = kTimeBase;
+        e->soundShift_ = sound->initial_padding;
         e->soundFrame_ = av::allocFrame();
         e->soundFrame_->format = AV_SAMPLE_FMT_FLTP;
         e->soundFrame_->sample_rate = sound->sample_rate;
@@ -435,9 +437,12 @@ void MovieEncoder::encodeVideo(const AVFrame &source, std::int64_t pts)
 void MovieEncoder::encodeSound(const AVFrame &buffer, std::int64_t pts)
 {
     // Sound is laid end to end on the video time line: a gap before a buffer
-    // becomes silence, so the track stays in step with the picture.
+    // becomes silence, so the track stays in step with the picture. The
+    // encoder's priming plays first, in place of the line's first samples.
+    pts -= soundShift_;
     std::int64_t next = firstSample_ + static_cast<std::int64_t>(samples_.size() - samplesRead_);
     const int frameSize = audioCodec_->frame_size;
+    const int skip = static_cast<int>(std::clamp<std::int64_t>(next - pts, 0, buffer.nb_samples));
     while (pts > next) {
         const std::int64_t silence = std::min<std::int64_t>(pts - next, frameSize);
         samples_.insert(samples_.end(), static_cast<std::size_t>(silence), 0.0f);
@@ -448,11 +453,11 @@ void MovieEncoder::encodeSound(const AVFrame &buffer, std::int64_t pts)
     const int count = buffer.nb_samples;
     if (format == AV_SAMPLE_FMT_S16 || format == AV_SAMPLE_FMT_S16P) {
         const auto *in = reinterpret_cast<const std::int16_t *>(buffer.data[0]);
-        for (int i = 0; i < count; ++i)
+        for (int i = skip; i < count; ++i)
             samples_.push_back(static_cast<float>(in[i]) / 32768.0f);
     } else {
         const auto *in = reinterpret_cast<const float *>(buffer.data[0]);
-        samples_.insert(samples_.end(), in, in + count);
+        samples_.insert(samples_.end(), in + skip, in + count);
     }
     encodeSoundFrames(std::numeric_limits<std::int64_t>::max(), false);
 }
@@ -519,7 +524,7 @@ void MovieEncoder::writeVideoPacket(av::Packet packet)
 void MovieEncoder::complete()
 {
     if (audioCodec_) {
-        encodeSoundFrames(end_, true);
+        encodeSoundFrames(end_ - soundShift_, true);
         send(audioCodec_.get(), audioStream_, nullptr);
     }
     send(videoCodec_.get(), videoStream_, nullptr);
