@@ -476,7 +476,8 @@ void MovieEncoder::encodeSoundFrames(std::int64_t limit, bool last)
         av::check(av_frame_make_writable(soundFrame_.get()), "av_frame_make_writable");
         soundFrame_->nb_samples = n;
         std::memcpy(soundFrame_->data[0], samples_.data() + samplesRead_, sizeof(float) * n);
-        soundFrame_->pts = firstSample_;
+        // Stamped so that the first packet, priming included, starts at 0.
+        soundFrame_->pts = firstSample_ + soundShift_;
         send(audioCodec_.get(), audioStream_, soundFrame_.get());
         samplesRead_ += n;
         firstSample_ += n;
@@ -584,9 +585,14 @@ MovieWriter::MovieWriter(std::unique_ptr<MovieEncoder> encoder) : encoder_(std::
 
 MovieWriter::~MovieWriter()
 {
-    // A writer dropped without finish() leaves no half-written movie behind.
-    if (encoder_ && encoder_->status() == MovieEncoder::Status::writing)
+    // A writer dropped without finish() leaves a complete movie of what it
+    // wrote, or no file at all when it wrote no picture.
+    if (!encoder_ || encoder_->status() != MovieEncoder::Status::writing)
+        return;
+    if (lastVideoTime_ < 0)
         encoder_->cancel();
+    else
+        encoder_->finish(ticks(lastVideoTime_ + 1.0 / 30.0));
 }
 
 void MovieWriter::write(const AVFrame &frame, double videoTime)

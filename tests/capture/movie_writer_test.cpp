@@ -288,6 +288,21 @@ TEST_F(MovieWriterTest, CreationFailsForBadSizesAndPaths)
     }
 }
 
+TEST_F(MovieWriterTest, AWriterDroppedWithoutFinishingKeepsWhatItWrote)
+{
+    {
+        auto writer = make(true);
+        writer->appendVideo(*picture(10), 100.0);
+        writer->appendVideo(*picture(50), 101.0);
+        writer->appendAudio(*sound(1.0), 100.0);
+    }
+    EXPECT_EQ(readMovie(path()).videoPts, ticks({0, 1}));
+    {
+        auto empty = MovieWriter::create(dir.filePath(QStringLiteral("empty.mov")), kWidth, kHeight, false);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("empty.mov"))));
+}
+
 TEST_F(MovieWriterTest, AnExistingFileIsNeverReplaced)
 {
     { QFile f(path()); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("keep"); }
@@ -399,6 +414,8 @@ TEST_F(MovieWriterTest, SoundStaysInStepWithThePicture)
     std::vector<std::int16_t> loud(24000, 20000);
     writer->appendAudio(*qs::makeAudioBuffer(quiet), 100.0);   // 0 to 1 s
     writer->appendAudio(*qs::makeAudioBuffer(loud), 101.0);    // from 1 s
+    writer->appendVideo(*picture(90), 101.0);
     writer->finish(102.0);
     EXPECT_NEAR(firstLoudSound(path()), 1.0, 0.003);
+    EXPECT_EQ(readMovie(path()).videoPts, ticks({0, 1, 2 - 1.0 / 30}));
 }
