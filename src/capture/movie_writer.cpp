@@ -52,7 +52,7 @@ bool isSupportedSound(const AVFrame &buffer)
         && buffer.ch_layout.nb_channels == 1 && buffer.data[0];
 }
 
-// Raises the pixel-to-YUV conversion to BT.709, the matrix HD players assume.
+// Converts with the BT.709 matrix, the one players assume for HD pictures.
 void useHdColours(SwsContext *scaler, AVPixelFormat source)
 {
     const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(source);
@@ -139,6 +139,7 @@ private:
     bool enqueue(const AVFrame &source, std::int64_t pts, bool video);
     void run();
     void fail(const QString &text);
+    void failWithCurrentError();
     void encodeVideo(const AVFrame &source, std::int64_t pts);
     void encodeSound(const AVFrame &buffer, std::int64_t pts);
     void encodeSoundFrames(std::int64_t limit, bool last);
@@ -374,6 +375,21 @@ void MovieEncoder::fail(const QString &text)
     status_ = Status::failed;
 }
 
+// Records the error being handled as the writer's failure, in the words of
+// the library that failed (FFmpeg's own text, without the call's name).
+void MovieEncoder::failWithCurrentError()
+{
+    try {
+        throw;
+    } catch (const av::AvError &e) {
+        fail(avText(e.code()));
+    } catch (const QsError &e) {
+        fail(e.message());
+    } catch (const std::exception &e) {
+        fail(QString::fromLocal8Bit(e.what()));
+    }
+}
+
 void MovieEncoder::run()
 {
     for (;;) {
@@ -394,8 +410,8 @@ void MovieEncoder::run()
                 encodeVideo(*item.frame, item.pts);
             else
                 encodeSound(*item.frame, item.pts);
-        } catch (const QsError &e) {
-            fail(e.message());
+        } catch (...) {
+            failWithCurrentError();
         }
     }
     bool finishing = false;
@@ -406,8 +422,8 @@ void MovieEncoder::run()
     if (finishing && status() == Status::writing) {
         try {
             complete();
-        } catch (const QsError &e) {
-            fail(e.message());
+        } catch (...) {
+            failWithCurrentError();
         }
     }
 }

@@ -419,3 +419,17 @@ TEST_F(MovieWriterTest, SoundStaysInStepWithThePicture)
     EXPECT_NEAR(firstLoudSound(path()), 1.0, 0.003);
     EXPECT_EQ(readMovie(path()).videoPts, ticks({0, 1, 2 - 1.0 / 30}));
 }
+
+TEST(WriteTestCommand, AWriteFailureIsReportedAndTheStopFails)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.mov"));
+    // The file may not grow past 300 kB: the first fragment, after 10 s, can't be written.
+    const QString script = QStringLiteral("trap '' XFSZ; ulimit -f 300; exec \"%1\" write-test --seconds 11 \"%2\"")
+                               .arg(QStringLiteral(QS_QSDEV), out);
+    const qstest::ProcessResult r = qstest::runProgram(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+    EXPECT_EQ(r.exitCode, 1);
+    const QString err = QString::fromUtf8(r.err);
+    EXPECT_TRUE(err.contains(QStringLiteral("writer failed: File too large"))) << r.err.constData();
+    EXPECT_TRUE(err.contains(QStringLiteral("The video couldn't be saved. File too large"))) << r.err.constData();
+}
