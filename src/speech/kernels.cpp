@@ -5,7 +5,9 @@
 #include <cblas.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -27,6 +29,8 @@ void dequantizeRow(const int8_t *q, float s, int n, float *row)
         row[c] = s * float(q[c]);
 }
 
+} // namespace
+
 __attribute__((target_clones("avx2", "default")))
 float dot(const float *a, const float *b, int n)
 {
@@ -43,7 +47,12 @@ float dot(const float *a, const float *b, int n)
     return s;
 }
 
-} // namespace
+__attribute__((target_clones("avx2", "default")))
+void addScaled(float *y, const float *x, float a, int n)
+{
+    for (int i = 0; i < n; ++i)
+        y[i] += a * x[i];
+}
 
 void useSingleThreadedBlas()
 {
@@ -108,7 +117,12 @@ void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float 
     }
     pool.parallelRanges(out, kColumnGrain, [&](int b, int e) {
         if (!layer.quantized) {
-            gemmNT(m, e - b, in, x, in, layer.weight + long(b) * in, in, y + b, out);
+            // A few rows: each weight row is read once and meets every input row in cache.
+            for (int r = b; r < e; ++r) {
+                const float *w = layer.weight + long(r) * in;
+                for (int i = 0; i < m; ++i)
+                    y[long(i) * out + r] = dot(w, x + long(i) * in, in);
+            }
         } else {
             std::vector<float> row(in);
             for (int r = b; r < e; ++r) {
@@ -151,21 +165,72 @@ void gelu(float *x, long n)
         x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * kInvSqrt2));
 }
 
+// e^(x[i] - shift) for every i, written so the compiler vectorises it: 2^k from
+// the exponent bits times a degree-6 polynomial of 2^f for |f| <= 0.5
+// (relative error about 2e-7). Inputs more than 87 below the shift give 0.
+__attribute__((target_clones("avx2", "default")))
+float shiftedExpSum(float *x, int n, float shift)
+{
+    constexpr float kLog2e = 1.44269504088896341f;
+    constexpr float kLowest = -126.0f;
+    for (int i = 0; i < n; ++i) {
+        const float raw = (x[i] - shift) * kLog2e;
+        const float t = raw > kLowest ? raw : kLowest;
+        // Rounding by truncation of a positive value: t >= -126 keeps it positive.
+        const int32_t ki = int32_t(t + 128.5f) - 128;
+        const float k = float(ki);
+        const float f = (t - k) * 0.69314718055994531f;
+        float p = 1.0f / 720.0f;
+        p = p * f + 1.0f / 120.0f;
+        p = p * f + 1.0f / 24.0f;
+        p = p * f + 1.0f / 6.0f;
+        p = p * f + 0.5f;
+        p = p * f + 1.0f;
+        p = p * f + 1.0f;
+        const int32_t bits = (ki + 127) << 23;
+        const float scale = std::bit_cast<float>(bits);
+        const float keep = t > kLowest ? 1.0f : 0.0f;
+        x[i] = p * scale * keep;
+    }
+    // Eight partial sums, since a float sum in order does not vectorise.
+    float acc[8] = {};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int j = 0; j < 8; ++j)
+            acc[j] += x[i + j];
+    float sum = 0;
+    for (int j = 0; j < 8; ++j)
+        sum += acc[j];
+    for (; i < n; ++i)
+        sum += x[i];
+    return sum;
+}
+
+__attribute__((target_clones("avx2", "default")))
+float maxOf(const float *x, int n)
+{
+    float acc[8];
+    std::fill_n(acc, 8, -std::numeric_limits<float>::infinity());
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int j = 0; j < 8; ++j)
+            acc[j] = acc[j] > x[i + j] ? acc[j] : x[i + j];
+    float mx = -std::numeric_limits<float>::infinity();
+    for (int j = 0; j < 8; ++j)
+        mx = std::max(mx, acc[j]);
+    for (; i < n; ++i)
+        mx = std::max(mx, x[i]);
+    return mx;
+}
+
 void softmax(float *x, int n)
 {
-    float mx = -std::numeric_limits<float>::infinity();
-    for (int i = 0; i < n; ++i)
-        mx = std::max(mx, x[i]);
+    const float mx = maxOf(x, n);
     if (!std::isfinite(mx)) {
         std::fill_n(x, n, 0.0f);
         return;
     }
-    double sum = 0;
-    for (int i = 0; i < n; ++i) {
-        x[i] = std::exp(x[i] - mx);
-        sum += x[i];
-    }
-    const float inv = float(1.0 / sum);
+    const float inv = 1.0f / shiftedExpSum(x, n, mx);
     for (int i = 0; i < n; ++i)
         x[i] *= inv;
 }
