@@ -3,6 +3,7 @@
 #include "speech/thread_pool.h"
 
 #include <cblas.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -53,6 +54,110 @@ void addScaled(float *y, const float *x, float a, int n)
     for (int i = 0; i < n; ++i)
         y[i] += a * x[i];
 }
+
+namespace {
+
+constexpr int kRowsPerPass = 8; // input rows that meet one weight row per pass
+
+// y[i] = sum over c of w[c] * x[i][c] for m <= 8 rows of x; w is float or int8.
+template <typename W>
+void rowDotsPortable(const W *w, const float *x, int m, int in, float *y)
+{
+    for (int i = 0; i < m; ++i) {
+        float acc[8] = {};
+        const float *xi = x + long(i) * in;
+        int c = 0;
+        for (; c + 8 <= in; c += 8)
+            for (int j = 0; j < 8; ++j)
+                acc[j] += float(w[c + j]) * xi[c + j];
+        float sum = 0;
+        for (int j = 0; j < 8; ++j)
+            sum += acc[j];
+        for (; c < in; ++c)
+            sum += float(w[c]) * xi[c];
+        y[i] = sum;
+    }
+}
+
+__attribute__((target("avx2,fma"))) inline __m256 load8(const float *p) { return _mm256_loadu_ps(p); }
+__attribute__((target("avx2,fma"))) inline __m256 load8(const int8_t *p)
+{
+    return _mm256_cvtepi32_ps(_mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p))));
+}
+
+__attribute__((target("avx2,fma"))) inline float horizontalSum(__m256 v)
+{
+    __m128 s = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    s = _mm_add_ps(s, _mm_movehl_ps(s, s));
+    s = _mm_add_ss(s, _mm_shuffle_ps(s, s, 1));
+    return _mm_cvtss_f32(s);
+}
+
+template <typename W>
+__attribute__((target("avx2,fma"))) void rowDotsAvx2(const W *w, const float *x, int m, int in, float *y)
+{
+    if (m == 1) { // one row: four chains keep the multiply-adds flowing
+        __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+        int c = 0;
+        for (; c + 32 <= in; c += 32) {
+            a0 = _mm256_fmadd_ps(load8(w + c), _mm256_loadu_ps(x + c), a0);
+            a1 = _mm256_fmadd_ps(load8(w + c + 8), _mm256_loadu_ps(x + c + 8), a1);
+            a2 = _mm256_fmadd_ps(load8(w + c + 16), _mm256_loadu_ps(x + c + 16), a2);
+            a3 = _mm256_fmadd_ps(load8(w + c + 24), _mm256_loadu_ps(x + c + 24), a3);
+        }
+        for (; c + 8 <= in; c += 8)
+            a0 = _mm256_fmadd_ps(load8(w + c), _mm256_loadu_ps(x + c), a0);
+        float sum = horizontalSum(_mm256_add_ps(_mm256_add_ps(a0, a1), _mm256_add_ps(a2, a3)));
+        for (; c < in; ++c)
+            sum += float(w[c]) * x[c];
+        y[0] = sum;
+        return;
+    }
+    __m256 acc[kRowsPerPass];
+    for (int i = 0; i < m; ++i)
+        acc[i] = _mm256_setzero_ps();
+    int c = 0;
+    for (; c + 8 <= in; c += 8) {
+        const __m256 wv = load8(w + c);
+        for (int i = 0; i < m; ++i)
+            acc[i] = _mm256_fmadd_ps(wv, _mm256_loadu_ps(x + long(i) * in + c), acc[i]);
+    }
+    for (int i = 0; i < m; ++i) {
+        float sum = horizontalSum(acc[i]);
+        for (int k = c; k < in; ++k)
+            sum += float(w[k]) * x[long(i) * in + k];
+        y[i] = sum;
+    }
+}
+
+bool hasAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return yes;
+}
+
+// Row r of the layer against up to eight rows of x, into y[i * out + r].
+void weightRowDots(const Linear &layer, int r, const float *x, int m, float *y)
+{
+    float dots[kRowsPerPass];
+    for (int i0 = 0; i0 < m; i0 += kRowsPerPass) {
+        const int rows = std::min(kRowsPerPass, m - i0);
+        const float *xs = x + long(i0) * layer.in;
+        if (layer.quantized) {
+            const int8_t *w = layer.quantized + long(r) * layer.in;
+            hasAvx2() ? rowDotsAvx2(w, xs, rows, layer.in, dots) : rowDotsPortable(w, xs, rows, layer.in, dots);
+            for (int i = 0; i < rows; ++i)
+                dots[i] *= layer.scale[r];
+        } else {
+            const float *w = layer.weight + long(r) * layer.in;
+            hasAvx2() ? rowDotsAvx2(w, xs, rows, layer.in, dots) : rowDotsPortable(w, xs, rows, layer.in, dots);
+        }
+        for (int i = 0; i < rows; ++i)
+            y[long(i0 + i) * layer.out + r] = dots[i];
+    }
+}
+
+} // namespace
 
 void useSingleThreadedBlas()
 {
@@ -116,21 +221,9 @@ void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float 
         return;
     }
     pool.parallelRanges(out, kColumnGrain, [&](int b, int e) {
-        if (!layer.quantized) {
-            // A few rows: each weight row is read once and meets every input row in cache.
-            for (int r = b; r < e; ++r) {
-                const float *w = layer.weight + long(r) * in;
-                for (int i = 0; i < m; ++i)
-                    y[long(i) * out + r] = dot(w, x + long(i) * in, in);
-            }
-        } else {
-            std::vector<float> row(in);
-            for (int r = b; r < e; ++r) {
-                dequantizeRow(layer.quantized + long(r) * in, layer.scale[r], in, row.data());
-                for (int i = 0; i < m; ++i)
-                    y[long(i) * out + r] = dot(row.data(), x + long(i) * in, in);
-            }
-        }
+        // A few rows: each weight row is read once and meets every input row in cache.
+        for (int r = b; r < e; ++r)
+            weightRowDots(layer, r, x, m, y);
         if (layer.bias)
             for (int i = 0; i < m; ++i)
                 for (int c = b; c < e; ++c)
