@@ -3,7 +3,9 @@
 #include "library/lecture_folders.h"
 #include "platform/json.h"
 #include "reels/class_material.h"
+#include "reels/overlays.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -200,6 +202,62 @@ int subtitles(const QStringList &arguments)
     qsdev::out() << loaded->material.subtitles(script.value_or(loaded->meta.script), timeline);
     return 0;
 }
+
+// The pictures of a 1080 × 1920 reel frame, written as PNG files into a folder.
+int overlays(const QStringList &args)
+{
+    if (args.size() != 1)
+        return qsdev::usageError(QStringLiteral("overlays"));
+    const QString folder = args[0];
+    if (!QDir().mkpath(folder)) {
+        qsdev::err() << "qsdev overlays: the folder “" << folder << "” couldn't be created\n";
+        return 1;
+    }
+    const double width = RenderPlan::reelSize.width();
+    const double height = RenderPlan::reelSize.height();
+    const QStringList latin{QStringLiteral("Recursion"), QStringLiteral("ka"), QStringLiteral("base"),
+                            QStringLiteral("case")};
+    const QStringList devanagari{QStringLiteral("यह"), QStringLiteral("रिकर्शन"), QStringLiteral("का"),
+                                 QStringLiteral("नियम।")};
+    const QString title = QStringLiteral("Recursion: the base case that stops it");
+    const QString badge = QStringLiteral("2x");
+
+    Overlays pictures;
+    struct Picture {
+        QString name;
+        QImage image;
+        QString text;
+    };
+    const QList<Picture> list{
+        {QStringLiteral("caption-latin.png"), pictures.caption(latin, 1, 78, 0.9 * width), latin.join(' ')},
+        {QStringLiteral("caption-devanagari.png"), pictures.caption(devanagari, 2, 78, 0.9 * width),
+         devanagari.join(' ')},
+        {QStringLiteral("card.png"), pictures.card(title, 76, ColorToken::highlight, 0.84 * width), title},
+        {QStringLiteral("badge.png"), pictures.card(badge, 44, ColorToken::highlight, width), badge},
+        {QStringLiteral("pointer.png"), pictures.pointer(std::max(std::round(height * 0.025), 8.0), false), {}},
+        {QStringLiteral("pointer-down.png"), pictures.pointer(std::max(std::round(height * 0.025), 8.0), true), {}},
+    };
+    int status = 0;
+    for (const Picture &p : list) {
+        const QString path = QDir(folder).filePath(p.name);
+        const int missing = Overlays::missingGlyphs(p.text);
+        if (!p.image.save(path, "PNG")) {
+            qsdev::err() << "qsdev overlays: couldn't write “" << path << "”\n";
+            status = 1;
+            continue;
+        }
+        qsdev::out() << p.name << '\t' << p.image.width() << 'x' << p.image.height() << "\tmissing glyphs: " << missing
+                     << '\n';
+        if (missing > 0)
+            status = 1;
+    }
+    return status;
+}
+
+const qsdev::Registration overlaysCommand{
+    {QStringLiteral("overlays"), QStringLiteral("OUT"),
+     QStringLiteral("write the caption, card, badge and pointer pictures of a reel frame as PNG files"),
+     qsdev::AppKind::Gui, overlays}};
 
 const qsdev::Registration planCommand{
     {QStringLiteral("plan"),
