@@ -31,6 +31,7 @@ constexpr double kMaxKeyFrameSeconds = 2.0;
 constexpr int kLargestSide = 8192;
 // x265 speed preset: real time with room to spare for 2560 × 1440 at 30 fps.
 constexpr const char *kVideoPreset = "ultrafast";
+constexpr int kConversionThreads = 4;
 
 std::int64_t ticks(double seconds)
 {
@@ -60,6 +61,29 @@ void useHdColours(SwsContext *scaler, AVPixelFormat source)
     // Screen pixels in RGB are full range; YUV screen frames come in video range.
     sws_setColorspaceDetails(scaler, rgb ? sws_getCoefficients(SWS_CS_DEFAULT) : bt709, rgb ? 1 : 0, bt709, 0,
                              0, 1 << 16, 1 << 16);
+}
+
+// Converts screen frames to the encoder's picture format. The conversion of a
+// large screen takes longer than a frame's encoding share, so it runs in slices
+// on several threads.
+av::Scaler makeScaler(int sourceWidth, int sourceHeight, AVPixelFormat source, int width, int height)
+{
+    av::Scaler scaler(sws_alloc_context());
+    if (!scaler)
+        throw QsError(QStringLiteral("The picture converter couldn't be made."));
+    SwsContext *s = scaler.get();
+    av_opt_set_int(s, "srcw", sourceWidth, 0);
+    av_opt_set_int(s, "srch", sourceHeight, 0);
+    av_opt_set_int(s, "src_format", source, 0);
+    av_opt_set_int(s, "dstw", width, 0);
+    av_opt_set_int(s, "dsth", height, 0);
+    av_opt_set_int(s, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(s, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(s, "threads", kConversionThreads, 0);
+    if (sws_init_context(s, nullptr, nullptr) < 0)
+        throw QsError(QStringLiteral("This picture format can't be converted."));
+    useHdColours(s, source);
+    return scaler;
 }
 
 } // namespace
@@ -135,6 +159,9 @@ private:
 
     // Encoder thread state.
     av::Scaler scaler_;
+    int scaledWidth_ = 0;
+    int scaledHeight_ = 0;
+    AVPixelFormat scaledFormat_ = AV_PIX_FMT_NONE;
     av::Frame picture_;
     av::Frame soundFrame_;
     av::Packet packet_;
@@ -386,17 +413,14 @@ void MovieEncoder::run()
 void MovieEncoder::encodeVideo(const AVFrame &source, std::int64_t pts)
 {
     const auto format = static_cast<AVPixelFormat>(source.format);
-    SwsContext *previous = scaler_.release();
-    scaler_.reset(sws_getCachedContext(previous, source.width, source.height, format, width_, height_,
-                                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!scaler_)
-        throw QsError(QStringLiteral("This picture format can't be converted."));
-    if (scaler_.get() != previous)
-        useHdColours(scaler_.get(), format);
+    if (!scaler_ || source.width != scaledWidth_ || source.height != scaledHeight_ || format != scaledFormat_) {
+        scaler_ = makeScaler(source.width, source.height, format, width_, height_);
+        scaledWidth_ = source.width;
+        scaledHeight_ = source.height;
+        scaledFormat_ = format;
+    }
     av::check(av_frame_make_writable(picture_.get()), "av_frame_make_writable");
-    av::check(sws_scale(scaler_.get(), source.data, source.linesize, 0, source.height, picture_->data,
-                        picture_->linesize),
-              "sws_scale");
+    av::check(sws_scale_frame(scaler_.get(), picture_.get(), &source), "sws_scale_frame");
     // Frames are stamped strictly later than the one before.
     pts = std::max(pts, lastVideoPts_ + 1);
     lastVideoPts_ = pts;

@@ -93,6 +93,17 @@ public:
         return lastSeconds_;
     }
 
+    // The time of the last keyframe at or before seconds, when the index knows it.
+    std::optional<double> keyframeBefore(double seconds) const
+    {
+        const int64_t ts = std::llround(std::max(seconds, 0.0) / av_q2d(stream_->time_base));
+        const int at = av_index_search_timestamp(stream_, ts, AVSEEK_FLAG_BACKWARD);
+        const AVIndexEntry *entry = at >= 0 ? avformat_index_get_entry(stream_, at) : nullptr;
+        if (!entry)
+            return std::nullopt;
+        return double(entry->timestamp) * av_q2d(stream_->time_base);
+    }
+
     void seek(double seconds)
     {
         const int64_t ts = std::llround(std::max(seconds, 0.0) / av_q2d(stream_->time_base));
@@ -432,28 +443,73 @@ std::vector<BoardSnapshot> BoardSnapshots::save(const std::vector<SnapshotDetect
 
     VideoDecoder video(movie);
     const double rotation = displayRotation(video.stream());
-    av::Frame best = av::allocFrame();
+
+    // Picks come in time order: decoding runs forward from one to the next
+    // unless a keyframe after the last decoded frame makes a seek cheaper.
+    av::Frame best = av::allocFrame();   // the latest frame at or before the pick
+    av::Frame ahead = av::allocFrame();  // the first frame after the last pick, already decoded
+    bool haveBest = false;
+    bool haveAhead = false;
+    bool positioned = false;
+    bool ended = false;
+    double aheadTime = 0;
+    double lastTime = 0;
+    double previousAt = 0;
 
     std::vector<BoardSnapshot> snapshots;
     for (std::size_t i = 0; i < picks.size(); ++i) {
         cancel.throwIfCancelled();
         const double at = picks[i].time;
-        // The frame showing at the moment: the latest one at or before it,
-        // else the first one after it.
-        video.seek(std::max(0.0, at - kPictureTolerance));
-        bool haveBest = false;
-        video.run(
-            [&](AVFrame *frame) {
-                const double t = video.seconds(frame);
-                const bool before = t <= at + 1e-6;
-                if (!before && haveBest)
+        const double from = std::max(0.0, at - kPictureTolerance);
+        const std::optional<double> keyframe = video.keyframeBefore(from);
+        bool forward = false;
+        if (positioned && at >= previousAt) {
+            if (ended || (haveAhead && aheadTime > at + 1e-6))
+                forward = true;   // the frame showing at the moment is already decoded
+            else
+                forward = keyframe && *keyframe <= lastTime + 1e-6;
+        }
+        previousAt = at;
+        if (!forward) {
+            video.seek(from);
+            positioned = true;
+            ended = false;
+            haveBest = false;
+            haveAhead = false;
+            av_frame_unref(best.get());
+            av_frame_unref(ahead.get());
+        }
+        if (haveAhead && aheadTime <= at + 1e-6) {
+            av_frame_unref(best.get());
+            av_frame_move_ref(best.get(), ahead.get());
+            haveBest = true;
+            haveAhead = false;
+        }
+        if (!haveAhead && !ended) {
+            video.run(
+                [&](AVFrame *frame) {
+                    const double t = video.seconds(frame);
+                    lastTime = t;
+                    if (t <= at + 1e-6) {
+                        av_frame_unref(best.get());
+                        av_frame_move_ref(best.get(), frame);
+                        haveBest = true;
+                        return true;
+                    }
+                    av_frame_move_ref(ahead.get(), frame);
+                    aheadTime = t;
+                    haveAhead = true;
                     return false;
-                av_frame_unref(best.get());
-                av_frame_move_ref(best.get(), frame);
-                haveBest = true;
-                return before;
-            },
-            cancel);
+                },
+                cancel);
+            ended = !haveAhead;
+        }
+        // Nothing at or before the moment: the first frame after it.
+        if (!haveBest && haveAhead) {
+            av_frame_move_ref(best.get(), ahead.get());
+            haveBest = true;
+            haveAhead = false;
+        }
         if (!haveBest)
             throw SnapshotError(SnapshotError::Kind::unreadable);
 

@@ -85,16 +85,23 @@ void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float 
             });
             w = expanded.data();
         }
-        const int blocks = (m + kRowBlock - 1) / kRowBlock;
-        pool.parallelFor(blocks, [&](int blk) {
-            const int r0 = blk * kRowBlock;
-            const int rows = std::min(kRowBlock, m - r0);
-            gemmNT(rows, out, in, x + long(r0) * in, in, w, in, y + long(r0) * out, out);
+        // Tiles of rows and columns, so that each task packs only part of each operand.
+        const int rowTiles = std::max(1, std::min((m + kRowBlock - 1) / kRowBlock, (pool.size() + 1) / 2));
+        const int colTiles = std::max(1, std::min((out + kColumnGrain - 1) / kColumnGrain,
+                                                  (2 * pool.size() + rowTiles - 1) / rowTiles));
+        const int rowsPer = (m + rowTiles - 1) / rowTiles;
+        const int colsPer = ((out + colTiles - 1) / colTiles + 15) / 16 * 16;
+        pool.parallelFor(rowTiles * colTiles, [&](int task) {
+            const int r0 = (task / colTiles) * rowsPer, c0 = (task % colTiles) * colsPer;
+            const int rows = std::min(rowsPer, m - r0), cols = std::min(colsPer, out - c0);
+            if (rows <= 0 || cols <= 0)
+                return;
+            gemmNT(rows, cols, in, x + long(r0) * in, in, w + long(c0) * in, in, y + long(r0) * out + c0, out);
             if (layer.bias)
                 for (int r = 0; r < rows; ++r) {
-                    float *yr = y + long(r0 + r) * out;
-                    for (int c = 0; c < out; ++c)
-                        yr[c] += layer.bias[c];
+                    float *yr = y + long(r0 + r) * out + c0;
+                    for (int c = 0; c < cols; ++c)
+                        yr[c] += layer.bias[c0 + c];
                 }
         });
         return;

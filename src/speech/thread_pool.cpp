@@ -1,5 +1,7 @@
 #include "speech/thread_pool.h"
 
+#include "speech/kernels.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -39,6 +41,8 @@ struct ThreadPool::Job {
 
 ThreadPool::ThreadPool(int threads)
 {
+    // The pool owns the cores; BLAS calls run on whichever of its threads makes them.
+    useSingleThreadedBlas();
     for (int i = 1; i < std::max(1, threads); ++i)
         workers_.emplace_back([this] { workerLoop(); });
 }

@@ -103,7 +103,10 @@ void WhisperBackend::download(const DownloadRequest &request)
     QByteArray tokenizerBytes;
     if (!readWholeFile(tokenizerFile, tokenizerBytes))
         throw FileError(QStringLiteral("The downloaded tokenizer cannot be read."));
-    writeFileAtomically(tokenizerPath(request.downloadBase, variant.sourceRepository), tokenizerBytes);
+    const QString tokenizerTarget = tokenizerPath(request.downloadBase, variant.sourceRepository);
+    if (!QDir().mkpath(QFileInfo(tokenizerTarget).absolutePath()))
+        throw FileError(QStringLiteral("The folder of %1 cannot be created.").arg(tokenizerTarget));
+    writeFileAtomically(tokenizerTarget, tokenizerBytes);
     if (QFileInfo::exists(target)) {
         const QString aside = work.filePath(QStringLiteral("old"));
         if (!QDir().rename(target, aside))

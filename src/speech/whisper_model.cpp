@@ -288,10 +288,9 @@ DecoderState WhisperModel::newState(const CrossCache &cross) const
 {
     DecoderState st;
     st.cross = &cross;
-    for (int i = 0; i < dims_.textLayers; ++i) {
-        st.key.emplace_back(size_t(dims_.textContext) * dims_.textState);
-        st.value.emplace_back(size_t(dims_.textContext) * dims_.textState);
-    }
+    // The caches grow with the sequence; most windows need far fewer rows than the context.
+    st.key.resize(size_t(dims_.textLayers));
+    st.value.resize(size_t(dims_.textLayers));
     return st;
 }
 
@@ -335,6 +334,11 @@ std::vector<std::vector<float>> WhisperModel::decode(ThreadPool &pool, const std
         linear(pool, layer.self.value, h.data(), rows, v.data());
         for (int i = 0; i < seqs; ++i) {
             const int base = states[i]->length;
+            const size_t needed = size_t(base + int(tokens[i].size())) * s;
+            if (states[i]->key[li].size() < needed) {
+                states[i]->key[li].resize(needed);
+                states[i]->value[li].resize(needed);
+            }
             std::copy_n(k.data() + size_t(first[i]) * s, size_t(tokens[i].size()) * s,
                         states[i]->key[li].data() + size_t(base) * s);
             std::copy_n(v.data() + size_t(first[i]) * s, size_t(tokens[i].size()) * s,

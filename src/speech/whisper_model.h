@@ -78,7 +78,7 @@ struct CrossCache {
 // The self-attention cache of one token sequence.
 struct DecoderState {
     const CrossCache *cross = nullptr;
-    std::vector<std::vector<float>> key, value; // textContext x textState per layer
+    std::vector<std::vector<float>> key, value; // length x textState per layer
     int length = 0;
 };
 

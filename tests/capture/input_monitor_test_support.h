@@ -44,6 +44,12 @@ public:
     PrivateDisplay &operator=(const PrivateDisplay &) = delete;
 
     bool ok() const { return !name_.isEmpty(); }
+    // Ends the server at once, as a crash would.
+    void kill()
+    {
+        server_.kill();
+        server_.waitForFinished(3000);
+    }
     QByteArray error() { return server_.readAllStandardError(); }
 
 private:

@@ -324,7 +324,12 @@ TEST(WriteTestCommand, PausedRunGivesQuickTimeHevcWithMonoAacOfTheRecordedLength
     const QJsonObject format = info[QStringLiteral("format")].toObject();
     EXPECT_EQ(format[QStringLiteral("tags")].toObject()[QStringLiteral("major_brand")].toString().trimmed(),
               QStringLiteral("qt"));
-    EXPECT_NEAR(format[QStringLiteral("duration")].toString().toDouble(), 10.0, 0.15);
+    // "wrote OUT: D s, ..." gives the writer's own duration; the pause and the
+    // stop land on the frame ticks after 4, 6 and 12 s, later on a busy machine.
+    const QString printed = QString::fromUtf8(r.out).section(QStringLiteral(": "), 1).section(QLatin1Char(' '), 0, 0);
+    const double duration = format[QStringLiteral("duration")].toString().toDouble();
+    EXPECT_NEAR(duration, 10.0, 0.5);
+    EXPECT_NEAR(duration, printed.toDouble(), 0.05) << r.out.constData();
     const QJsonArray streams = info[QStringLiteral("streams")].toArray();
     ASSERT_EQ(streams.size(), 2);
     const QJsonObject video = streams[0].toObject(), audio = streams[1].toObject();

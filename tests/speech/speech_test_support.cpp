@@ -18,6 +18,11 @@ namespace speechtest {
 QByteArray runTool(const QString &script, const QStringList &args)
 {
     QProcess p;
+    // numpy's own BLAS threads would only crowd the tests running beside this one.
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("OPENBLAS_NUM_THREADS", "1");
+    env.insert("OMP_NUM_THREADS", "1");
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(QS_SPEECH_PYTHON), QStringList{QDir(QStringLiteral(QS_SPEECH_TOOLS)).filePath(script)} + args);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         ADD_FAILURE() << script.toStdString() << " failed: " << p.readAllStandardError().toStdString();

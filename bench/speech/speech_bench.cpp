@@ -1,0 +1,255 @@
+// Speed and memory of the speech engine on random weights with the exact
+// shapes of the two model variants. Without arguments it runs each variant in
+// a process of its own (so each peak memory is its own) and prints the table.
+
+#include "speech/kernels.h"
+#include "speech/mel.h"
+#include "speech/model_file.h"
+#include "speech/thread_pool.h"
+#include "speech/whisper_model.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+using namespace qs::speech;
+
+namespace {
+
+constexpr int kArrays = 8;
+constexpr double kArraySeconds = 14.0;
+constexpr int kTokens = 40;
+
+struct Shape {
+    const char *name;
+    int mels, state, heads, encoderLayers, decoderLayers, ffn, vocab;
+    bool eightBit;
+    double target; // times faster than real time
+};
+
+const Shape kShapes[] = {
+    {"whisper-small", 80, 768, 12, 12, 12, 3072, 51865, false, 8.0},
+    {"large-v3, 4-layer decoder (8-bit)", 128, 1280, 20, 32, 4, 5120, 51866, true, 2.0},
+};
+
+uint64_t nextRandom(uint64_t &s)
+{
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s;
+}
+
+TensorSource randomTensor(std::vector<int64_t> shape, float scale, bool eightBit, uint64_t seed, float offset = 0)
+{
+    TensorSource src;
+    src.type = eightBit ? TensorType::Int8Rows : TensorType::Float32;
+    src.shape = shape;
+    src.make = [=] {
+        TensorData t;
+        t.type = src.type;
+        t.shape = shape;
+        int64_t n = 1;
+        for (auto d : shape)
+            n *= d;
+        uint64_t s = seed * 2654435761u + 1;
+        if (eightBit) {
+            t.quantized.resize(size_t(n));
+            for (auto &q : t.quantized)
+                q = int8_t(int(nextRandom(s) % 255) - 127);
+            t.scales.assign(size_t(shape[0]), scale / 127.0f);
+        } else {
+            t.values.resize(size_t(n));
+            for (auto &v : t.values)
+                v = offset + scale * (float(nextRandom(s) % 20001) / 10000.0f - 1.0f);
+        }
+        return t;
+    };
+    return src;
+}
+
+void writeModel(const Shape &m, const QString &folder)
+{
+    uint64_t seed = 1;
+    const int d = m.state;
+    auto add = [&](std::map<std::string, TensorSource> &t, const std::string &name, std::vector<int64_t> shape,
+                   float scale, bool matrix = false, float offset = 0) {
+        t[name] = randomTensor(shape, scale, matrix && m.eightBit, seed++, offset);
+    };
+    auto attention = [&](std::map<std::string, TensorSource> &t, const std::string &p) {
+        for (const char *proj : {"q_proj", "k_proj", "v_proj", "out_proj"}) {
+            add(t, p + "." + proj + ".weight", {d, d}, 1.0f / std::sqrt(float(d)), true);
+            if (std::string(proj) != "k_proj")
+                add(t, p + "." + proj + ".bias", {d}, 0.02f);
+        }
+    };
+    auto norm = [&](std::map<std::string, TensorSource> &t, const std::string &p) {
+        add(t, p + ".weight", {d}, 0.1f, false, 1.0f);
+        add(t, p + ".bias", {d}, 0.02f);
+    };
+    auto mlp = [&](std::map<std::string, TensorSource> &t, const std::string &p) {
+        add(t, p + ".fc1.weight", {m.ffn, d}, 1.0f / std::sqrt(float(d)), true);
+        add(t, p + ".fc1.bias", {m.ffn}, 0.02f);
+        add(t, p + ".fc2.weight", {d, m.ffn}, 1.0f / std::sqrt(float(m.ffn)), true);
+        add(t, p + ".fc2.bias", {d}, 0.02f);
+    };
+    std::map<std::string, TensorSource> enc, dec;
+    add(enc, "conv1.weight", {d, m.mels, 3}, 0.05f);
+    add(enc, "conv1.bias", {d}, 0.02f);
+    add(enc, "conv2.weight", {d, d, 3}, 0.02f);
+    add(enc, "conv2.bias", {d}, 0.02f);
+    add(enc, "embed_positions.weight", {1500, d}, 1.0f);
+    for (int i = 0; i < m.encoderLayers; ++i) {
+        const std::string p = "layers." + std::to_string(i);
+        attention(enc, p + ".self_attn");
+        norm(enc, p + ".self_attn_layer_norm");
+        mlp(enc, p);
+        norm(enc, p + ".final_layer_norm");
+    }
+    norm(enc, "layer_norm");
+    add(dec, "embed_tokens.weight", {m.vocab, d}, 0.5f, true);
+    add(dec, "embed_positions.weight", {448, d}, 0.5f);
+    for (int i = 0; i < m.decoderLayers; ++i) {
+        const std::string p = "layers." + std::to_string(i);
+        attention(dec, p + ".self_attn");
+        norm(dec, p + ".self_attn_layer_norm");
+        attention(dec, p + ".encoder_attn");
+        norm(dec, p + ".encoder_attn_layer_norm");
+        mlp(dec, p);
+        norm(dec, p + ".final_layer_norm");
+    }
+    norm(dec, "layer_norm");
+    const QJsonObject encoderConfig{{"n_mels", m.mels}, {"n_audio_ctx", 1500}, {"n_audio_state", d},
+                                    {"n_audio_head", m.heads}, {"n_audio_layer", m.encoderLayers}, {"n_audio_ffn", m.ffn}};
+    QJsonArray languages{QJsonArray{"en", 50259}, QJsonArray{"hi", 50276}};
+    const QJsonObject tokens{{"eot", 50257}, {"sot", 50258}, {"translate", 50358}, {"transcribe", 50359},
+                             {"sot_lm", 50360}, {"sot_prev", 50361}, {"no_speech", 50362}, {"no_timestamps", 50363},
+                             {"timestamp_begin", 50364}, {"languages", languages}, {"suppress", QJsonArray{}},
+                             {"suppress_at_begin", QJsonArray{}}};
+    const QJsonObject decoderConfig{{"n_text_ctx", 448}, {"n_text_state", d}, {"n_text_head", m.heads},
+                                    {"n_text_layer", m.decoderLayers}, {"n_text_ffn", m.ffn}, {"n_vocab", m.vocab},
+                                    {"n_audio_ctx", 1500}, {"alignment_heads", QJsonArray{QJsonArray{0, 0}}},
+                                    {"tokens", tokens}};
+    writeModelFile(QDir(folder).filePath("encoder.bin"), "audio-encoder", encoderConfig, enc);
+    writeModelFile(QDir(folder).filePath("decoder.bin"), "text-decoder", decoderConfig, dec);
+}
+
+double seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+int runOne(const Shape &m, int threads)
+{
+    QTemporaryDir dir;
+    writeModel(m, dir.path());
+    const auto model = WhisperModel::load(dir.filePath("encoder.bin"), dir.filePath("decoder.bin"));
+    const MelFrontEnd mel(m.mels, melFilterBank(m.mels), hannWindow());
+    ThreadPool pool(threads);
+    std::vector<std::vector<float>> arrays(kArrays);
+    for (int a = 0; a < kArrays; ++a) {
+        arrays[size_t(a)].resize(size_t(kArraySeconds * 16000));
+        for (size_t i = 0; i < arrays[size_t(a)].size(); ++i)
+            arrays[size_t(a)][i] = 0.2f * float(std::sin(0.01 * double(i) * (a + 1)));
+    }
+    auto encodeWindow = [&](const std::vector<float> &samples) {
+        const auto features = mel.compute(pool, samples.data(), long(samples.size()));
+        return model->crossCache(pool, model->encode(pool, features.data()));
+    };
+    encodeWindow(arrays[0]); // warm-up: pages in the weights
+    auto t0 = std::chrono::steady_clock::now();
+    encodeWindow(arrays[0]);
+    const double encoderMs = seconds(t0) * 1000;
+
+    const auto &tk = model->tokens();
+    const std::vector<int> prefix = {tk.startOfTranscript, tk.languageToken("en"), tk.transcribe};
+    auto decodeBatch = [&](const std::vector<const CrossCache *> &caches, int steps) {
+        std::vector<DecoderState> states;
+        for (auto *c : caches)
+            states.push_back(model->newState(*c));
+        std::vector<DecoderState *> ptrs;
+        for (auto &s : states)
+            ptrs.push_back(&s);
+        auto logits = model->decode(pool, ptrs, std::vector<std::vector<int>>(caches.size(), prefix), false);
+        for (int step = 1; step < steps; ++step) {
+            std::vector<std::vector<int>> next;
+            for (auto &l : logits) // the likeliest ordinary token, so every step is a real one
+                next.push_back({int(std::max_element(l.begin(), l.begin() + tk.endOfText) - l.begin())});
+            logits = model->decode(pool, ptrs, next, false);
+        }
+    };
+    const CrossCache single = encodeWindow(arrays[0]);
+    t0 = std::chrono::steady_clock::now();
+    decodeBatch({&single}, kTokens);
+    const double tokenMs = seconds(t0) * 1000 / kTokens;
+
+    t0 = std::chrono::steady_clock::now();
+    std::vector<CrossCache> caches;
+    for (const auto &a : arrays)
+        caches.push_back(encodeWindow(a));
+    std::vector<const CrossCache *> ptrs;
+    for (auto &c : caches)
+        ptrs.push_back(&c);
+    decodeBatch(ptrs, kTokens);
+    const double batchSeconds = seconds(t0);
+    const double realTime = kArrays * kArraySeconds / batchSeconds;
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = double(usage.ru_maxrss) / 1024.0;
+    const double n = 1500, d = m.state;
+    const double encoderFlops = m.encoderLayers * (2 * n * (4 * d * d + 2 * d * m.ffn) + 4 * n * n * d)
+                                + 2 * 2 * n * d * m.mels * 3 + 2 * n * d * d * 3;
+    std::printf("%-36s %10.0f %10.0f %10.1f %10.1fx %10.0f   (target >= %.0fx%s)\n", m.name, encoderMs,
+                encoderFlops / (encoderMs / 1000) / 1e9, tokenMs, realTime, peakMb, m.target,
+                m.eightBit ? ", <= 1536 MB" : "");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    int threads = defaultThreadCount();
+    const int t = args.indexOf("--threads");
+    if (t >= 0 && t + 1 < args.size())
+        threads = args[t + 1].toInt();
+    const int which = args.indexOf("--variant");
+    if (which >= 0 && which + 1 < args.size())
+        return runOne(kShapes[args[which + 1].toInt() % 2], threads);
+    std::printf("speech engine on %d threads, %d arrays of %.0f s, %d tokens each\n", threads, kArrays, kArraySeconds,
+                kTokens);
+    {
+        // The baseline: one large float product on the same pool, in GFLOPS.
+        const int m = 1500, k = 1280, n = 5120;
+        std::vector<float> x(size_t(m) * k, 0.01f), w(size_t(n) * k, 0.02f), y(size_t(m) * n);
+        ThreadPool pool(threads);
+        const Linear layer{k, n, w.data(), nullptr, nullptr, nullptr};
+        linear(pool, layer, x.data(), m, y.data());
+        const auto t0 = std::chrono::steady_clock::now();
+        linear(pool, layer, x.data(), m, y.data());
+        std::printf("baseline: %.0f GFLOPS in a 1500x1280x5120 float product on this pool\n",
+                    2.0 * m * n * k / seconds(t0) / 1e9);
+    }
+    std::printf("%-36s %10s %10s %10s %11s %10s\n", "model", "ms/window", "GFLOPS", "ms/token", "real time",
+                "peak MB");
+    std::fflush(stdout);
+    for (int v = 0; v < 2; ++v) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(app.applicationFilePath(), {"--variant", QString::number(v), "--threads", QString::number(threads)});
+        p.waitForFinished(-1);
+    }
+    return 0;
+}
