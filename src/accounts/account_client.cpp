@@ -167,7 +167,7 @@ QByteArray AccountClient::call(const QString &path, const QByteArray &method, co
     }
     request.timeout = kAccountRequestTimeout;
     if (body)
-        request.body = json::encode(*body, json::Style::Compact);
+        request.setJsonBody(*body);
 
     HttpResponse response;
     try {

@@ -154,6 +154,8 @@ bool GlobalHotKey::registerShortcut(const std::optional<RecordShortcut> &shortcu
     if (grab(*shortcut)) {
         current_ = shortcut;
         lastRegistered_ = shortcut;
+        // Checking the grabs read the socket; a press may wait in XCB's queue already.
+        QMetaObject::invokeMethod(this, [this] { readEvents(); }, Qt::QueuedConnection);
         return true;
     }
     if (lastRegistered_ && *lastRegistered_ != *shortcut && grab(*lastRegistered_)) {

@@ -87,7 +87,7 @@ struct InputMonitor::Live {
     std::map<xcb_input_device_id_t, DeviceAxes> devices; // monitor thread only after start
 
     void readDevices();
-    void run(const Handler &handler, std::promise<void> &ready);
+    void run(const Handler &handler, const std::shared_ptr<std::promise<void>> &ready);
     void handle(const xcb_ge_generic_event_t *event, const Handler &handler);
     QPointF pointer();
 };
@@ -195,7 +195,7 @@ void InputMonitor::Live::handle(const xcb_ge_generic_event_t *event, const Handl
     handler(input);
 }
 
-void InputMonitor::Live::run(const Handler &handler, std::promise<void> &ready)
+void InputMonitor::Live::run(const Handler &handler, const std::shared_ptr<std::promise<void>> &ready)
 {
     char name[16] = {};
     std::memcpy(name, kThreadName, std::min(sizeof name - 1, sizeof kThreadName - 1));
@@ -203,7 +203,7 @@ void InputMonitor::Live::run(const Handler &handler, std::promise<void> &ready)
 
     xcb_connection_t *c = display.connection.get();
     readDevices();
-    ready.set_value();
+    ready->set_value();
     pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {wake.fd, POLLIN, 0}};
     for (;;) {
         while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
@@ -277,10 +277,11 @@ bool InputMonitor::start()
     if (live->wake.fd < 0)
         return false;
 
-    std::promise<void> ready;
-    std::future<void> started = ready.get_future();
+    // Shared with the thread, which may still be inside set_value() when the wait returns.
+    auto ready = std::make_shared<std::promise<void>>();
+    std::future<void> started = ready->get_future();
     Live *raw = live.get();
-    live->thread = std::thread([raw, this, &ready] { raw->run(handler_, ready); });
+    live->thread = std::thread([raw, this, ready] { raw->run(handler_, ready); });
     started.wait();
     live_ = std::move(live);
     return true;

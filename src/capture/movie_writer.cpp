@@ -31,6 +31,7 @@ constexpr double kMaxKeyFrameSeconds = 2.0;
 constexpr int kLargestSide = 8192;
 // x265 speed preset: real time with room to spare for 2560 × 1440 at 30 fps.
 constexpr const char *kVideoPreset = "ultrafast";
+constexpr int kConversionThreads = 4;
 
 std::int64_t ticks(double seconds)
 {
@@ -51,7 +52,7 @@ bool isSupportedSound(const AVFrame &buffer)
         && buffer.ch_layout.nb_channels == 1 && buffer.data[0];
 }
 
-// Raises the pixel-to-YUV conversion to BT.709, the matrix HD players assume.
+// Converts with the BT.709 matrix, the one players assume for HD pictures.
 void useHdColours(SwsContext *scaler, AVPixelFormat source)
 {
     const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(source);
@@ -60,6 +61,29 @@ void useHdColours(SwsContext *scaler, AVPixelFormat source)
     // Screen pixels in RGB are full range; YUV screen frames come in video range.
     sws_setColorspaceDetails(scaler, rgb ? sws_getCoefficients(SWS_CS_DEFAULT) : bt709, rgb ? 1 : 0, bt709, 0,
                              0, 1 << 16, 1 << 16);
+}
+
+// Converts screen frames to the encoder's picture format. The conversion of a
+// large screen takes longer than a frame's encoding share, so it runs in slices
+// on several threads.
+av::Scaler makeScaler(int sourceWidth, int sourceHeight, AVPixelFormat source, int width, int height)
+{
+    av::Scaler scaler(sws_alloc_context());
+    if (!scaler)
+        throw QsError(QStringLiteral("The picture converter couldn't be made."));
+    SwsContext *s = scaler.get();
+    av_opt_set_int(s, "srcw", sourceWidth, 0);
+    av_opt_set_int(s, "srch", sourceHeight, 0);
+    av_opt_set_int(s, "src_format", source, 0);
+    av_opt_set_int(s, "dstw", width, 0);
+    av_opt_set_int(s, "dsth", height, 0);
+    av_opt_set_int(s, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(s, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(s, "threads", kConversionThreads, 0);
+    if (sws_init_context(s, nullptr, nullptr) < 0)
+        throw QsError(QStringLiteral("This picture format can't be converted."));
+    useHdColours(s, source);
+    return scaler;
 }
 
 } // namespace
@@ -115,6 +139,7 @@ private:
     bool enqueue(const AVFrame &source, std::int64_t pts, bool video);
     void run();
     void fail(const QString &text);
+    void failWithCurrentError();
     void encodeVideo(const AVFrame &source, std::int64_t pts);
     void encodeSound(const AVFrame &buffer, std::int64_t pts);
     void encodeSoundFrames(std::int64_t limit, bool last);
@@ -135,6 +160,9 @@ private:
 
     // Encoder thread state.
     av::Scaler scaler_;
+    int scaledWidth_ = 0;
+    int scaledHeight_ = 0;
+    AVPixelFormat scaledFormat_ = AV_PIX_FMT_NONE;
     av::Frame picture_;
     av::Frame soundFrame_;
     av::Packet packet_;
@@ -144,6 +172,7 @@ private:
     std::vector<float> samples_;   // sound not yet encoded
     std::size_t samplesRead_ = 0;  // samples_ before this index are encoded
     std::int64_t firstSample_ = 0; // sample index of samples_[samplesRead_]
+    std::int64_t soundShift_ = 0;  // the encoder's priming, in samples
     std::int64_t end_ = 0;
 
     mutable std::mutex mutex_; // guards everything below
@@ -244,6 +273,7 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const QString &path, int width,
         if (!e->audioStream_ || avcodec_parameters_from_context(e->audioStream_->codecpar, sound) < 0)
             throw noAudio();
         e->audioStream_->time_base = kTimeBase;
+        e->soundShift_ = sound->initial_padding;
         e->soundFrame_ = av::allocFrame();
         e->soundFrame_->format = AV_SAMPLE_FMT_FLTP;
         e->soundFrame_->sample_rate = sound->sample_rate;
@@ -345,6 +375,21 @@ void MovieEncoder::fail(const QString &text)
     status_ = Status::failed;
 }
 
+// Records the error being handled as the writer's failure, in the words of
+// the library that failed (FFmpeg's own text, without the call's name).
+void MovieEncoder::failWithCurrentError()
+{
+    try {
+        throw;
+    } catch (const av::AvError &e) {
+        fail(avText(e.code()));
+    } catch (const QsError &e) {
+        fail(e.message());
+    } catch (const std::exception &e) {
+        fail(QString::fromLocal8Bit(e.what()));
+    }
+}
+
 void MovieEncoder::run()
 {
     for (;;) {
@@ -365,8 +410,8 @@ void MovieEncoder::run()
                 encodeVideo(*item.frame, item.pts);
             else
                 encodeSound(*item.frame, item.pts);
-        } catch (const QsError &e) {
-            fail(e.message());
+        } catch (...) {
+            failWithCurrentError();
         }
     }
     bool finishing = false;
@@ -377,8 +422,8 @@ void MovieEncoder::run()
     if (finishing && status() == Status::writing) {
         try {
             complete();
-        } catch (const QsError &e) {
-            fail(e.message());
+        } catch (...) {
+            failWithCurrentError();
         }
     }
 }
@@ -386,17 +431,14 @@ void MovieEncoder::run()
 void MovieEncoder::encodeVideo(const AVFrame &source, std::int64_t pts)
 {
     const auto format = static_cast<AVPixelFormat>(source.format);
-    SwsContext *previous = scaler_.release();
-    scaler_.reset(sws_getCachedContext(previous, source.width, source.height, format, width_, height_,
-                                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!scaler_)
-        throw QsError(QStringLiteral("This picture format can't be converted."));
-    if (scaler_.get() != previous)
-        useHdColours(scaler_.get(), format);
+    if (!scaler_ || source.width != scaledWidth_ || source.height != scaledHeight_ || format != scaledFormat_) {
+        scaler_ = makeScaler(source.width, source.height, format, width_, height_);
+        scaledWidth_ = source.width;
+        scaledHeight_ = source.height;
+        scaledFormat_ = format;
+    }
     av::check(av_frame_make_writable(picture_.get()), "av_frame_make_writable");
-    av::check(sws_scale(scaler_.get(), source.data, source.linesize, 0, source.height, picture_->data,
-                        picture_->linesize),
-              "sws_scale");
+    av::check(sws_scale_frame(scaler_.get(), picture_.get(), &source), "sws_scale_frame");
     // Frames are stamped strictly later than the one before.
     pts = std::max(pts, lastVideoPts_ + 1);
     lastVideoPts_ = pts;
@@ -411,9 +453,12 @@ void MovieEncoder::encodeVideo(const AVFrame &source, std::int64_t pts)
 void MovieEncoder::encodeSound(const AVFrame &buffer, std::int64_t pts)
 {
     // Sound is laid end to end on the video time line: a gap before a buffer
-    // becomes silence, so the track stays in step with the picture.
+    // becomes silence, so the track stays in step with the picture. The
+    // encoder's priming plays first, in place of the line's first samples.
+    pts -= soundShift_;
     std::int64_t next = firstSample_ + static_cast<std::int64_t>(samples_.size() - samplesRead_);
     const int frameSize = audioCodec_->frame_size;
+    const int skip = static_cast<int>(std::clamp<std::int64_t>(next - pts, 0, buffer.nb_samples));
     while (pts > next) {
         const std::int64_t silence = std::min<std::int64_t>(pts - next, frameSize);
         samples_.insert(samples_.end(), static_cast<std::size_t>(silence), 0.0f);
@@ -424,11 +469,11 @@ void MovieEncoder::encodeSound(const AVFrame &buffer, std::int64_t pts)
     const int count = buffer.nb_samples;
     if (format == AV_SAMPLE_FMT_S16 || format == AV_SAMPLE_FMT_S16P) {
         const auto *in = reinterpret_cast<const std::int16_t *>(buffer.data[0]);
-        for (int i = 0; i < count; ++i)
+        for (int i = skip; i < count; ++i)
             samples_.push_back(static_cast<float>(in[i]) / 32768.0f);
     } else {
         const auto *in = reinterpret_cast<const float *>(buffer.data[0]);
-        samples_.insert(samples_.end(), in, in + count);
+        samples_.insert(samples_.end(), in + skip, in + count);
     }
     encodeSoundFrames(std::numeric_limits<std::int64_t>::max(), false);
 }
@@ -447,7 +492,8 @@ void MovieEncoder::encodeSoundFrames(std::int64_t limit, bool last)
         av::check(av_frame_make_writable(soundFrame_.get()), "av_frame_make_writable");
         soundFrame_->nb_samples = n;
         std::memcpy(soundFrame_->data[0], samples_.data() + samplesRead_, sizeof(float) * n);
-        soundFrame_->pts = firstSample_;
+        // Stamped so that the first packet, priming included, starts at 0.
+        soundFrame_->pts = firstSample_ + soundShift_;
         send(audioCodec_.get(), audioStream_, soundFrame_.get());
         samplesRead_ += n;
         firstSample_ += n;
@@ -495,7 +541,7 @@ void MovieEncoder::writeVideoPacket(av::Packet packet)
 void MovieEncoder::complete()
 {
     if (audioCodec_) {
-        encodeSoundFrames(end_, true);
+        encodeSoundFrames(end_ - soundShift_, true);
         send(audioCodec_.get(), audioStream_, nullptr);
     }
     send(videoCodec_.get(), videoStream_, nullptr);
@@ -555,9 +601,14 @@ MovieWriter::MovieWriter(std::unique_ptr<MovieEncoder> encoder) : encoder_(std::
 
 MovieWriter::~MovieWriter()
 {
-    // A writer dropped without finish() leaves no half-written movie behind.
-    if (encoder_ && encoder_->status() == MovieEncoder::Status::writing)
+    // A writer dropped without finish() leaves a complete movie of what it
+    // wrote, or no file at all when it wrote no picture.
+    if (!encoder_ || encoder_->status() != MovieEncoder::Status::writing)
+        return;
+    if (lastVideoTime_ < 0)
         encoder_->cancel();
+    else
+        encoder_->finish(ticks(lastVideoTime_ + 1.0 / 30.0));
 }
 
 void MovieWriter::write(const AVFrame &frame, double videoTime)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 namespace qs {
 
 // User-perceived characters: extended grapheme clusters of Unicode text segmentation.
@@ -9,5 +11,9 @@ qsizetype graphemeCount(const QString &text);
 
 // The last user-perceived character of text; empty for empty text.
 QString lastGrapheme(const QString &text);
+
+// The last user-perceived character is exactly one of the given BMP characters,
+// none of which combine with what follows them. Fast for long word lists.
+bool lastGraphemeIsOneOf(const QString &text, std::initializer_list<char16_t> characters);
 
 } // namespace qs

@@ -56,4 +56,11 @@ ServerError ServerError::fromAnswer(int status, const QByteArray &body)
     return ServerError(status, QString(), std::nullopt);
 }
 
+std::optional<Creator> Account::creator() const
+{
+    if (!email)
+        return std::nullopt;
+    return Creator(name, *email);
+}
+
 } // namespace qs

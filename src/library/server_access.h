@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/lecture.h"
 #include "platform/http_client.h"
 #include "platform/qs_error.h"
 
@@ -73,6 +74,8 @@ struct Account {
 
     static Account signedOut() { return Account(); }
     bool isSignedIn() const { return email.has_value(); }
+    // Who a new recording is stamped with: nothing when signed out.
+    std::optional<Creator> creator() const;
 
     bool operator==(const Account &) const = default;
 };

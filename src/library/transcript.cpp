@@ -151,11 +151,7 @@ bool Transcript::isEmpty() const
 
 bool Transcript::endsSentence(const QString &text)
 {
-    if (text.isEmpty())
-        return false;
-    const QString last = lastGrapheme(text);
-    return last == QLatin1String(".") || last == QLatin1String("?") || last == QLatin1String("!")
-        || last == QString(QChar(0x0964));
+    return lastGraphemeIsOneOf(text, {u'.', u'?', u'!', u'\u0964'});
 }
 
 QString Transcript::timestamp(double seconds)
@@ -244,8 +240,11 @@ QList<TranscriptParagraph> Transcript::paragraphs(CaptionScript script) const
     if (!list)
         return {};
     QList<TranscriptPause> sorted = pauses;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const TranscriptPause &a, const TranscriptPause &b) { return a.start < b.start; });
+    // Not-a-number starts go last, so the comparison stays a strict weak order.
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TranscriptPause &a, const TranscriptPause &b) {
+        const bool aNan = std::isnan(a.start), bNan = std::isnan(b.start);
+        return aNan != bNan ? bNan : (!aNan && a.start < b.start);
+    });
 
     QList<TranscriptParagraph> result;
     QList<TranscriptToken> tokens;

@@ -17,6 +17,8 @@ extern "C" {
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -40,7 +42,7 @@ constexpr int kMaxDecodeThreads = 8;
 // from a seek point.
 class VideoDecoder {
 public:
-    explicit VideoDecoder(const QString &movie)
+    explicit VideoDecoder(const QString &movie, int threads = kMaxDecodeThreads)
     {
         input_ = av::openInput(QFile::encodeName(movie).toStdString());
         for (unsigned i = 0; i < input_->nb_streams; ++i) {
@@ -69,7 +71,7 @@ public:
             throw av::AvError("avcodec_alloc_context3", AVERROR(ENOMEM));
         av::check(avcodec_parameters_to_context(decoder_.get(), stream_->codecpar), "avcodec_parameters_to_context");
         decoder_->pkt_timebase = stream_->time_base;
-        decoder_->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMaxDecodeThreads)));
+        decoder_->thread_count = std::clamp(threads, 1, int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMaxDecodeThreads))));
         decoder_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         if (avcodec_open2(decoder_.get(), codec, nullptr) < 0)
             throw SnapshotError(SnapshotError::Kind::unreadable);
@@ -91,6 +93,17 @@ public:
         if (ts != AV_NOPTS_VALUE)
             lastSeconds_ = double(ts) * av_q2d(stream_->time_base);
         return lastSeconds_;
+    }
+
+    // The time of the last keyframe at or before seconds, when the index knows it.
+    std::optional<double> keyframeBefore(double seconds) const
+    {
+        const int64_t ts = std::llround(std::max(seconds, 0.0) / av_q2d(stream_->time_base));
+        const int at = av_index_search_timestamp(stream_, ts, AVSEEK_FLAG_BACKWARD);
+        const AVIndexEntry *entry = at >= 0 ? avformat_index_get_entry(stream_, at) : nullptr;
+        if (!entry)
+            return std::nullopt;
+        return double(entry->timestamp) * av_q2d(stream_->time_base);
     }
 
     void seek(double seconds)
@@ -416,6 +429,98 @@ std::vector<BoardSnapshot> BoardSnapshots::extract(const QString &movie, std::ve
     return save(picks, frames, movie, folder, subfolder, cancel);
 }
 
+namespace {
+
+// Writes the pictures of picks[begin, end) into target, one decoder of its own.
+void writePictures(const std::vector<SnapshotDetector::Pick> &picks, std::size_t begin, std::size_t end,
+                   const QString &movie, const QString &target, int threads, const std::atomic<bool> &stop,
+                   const CancelToken &cancel)
+{
+    VideoDecoder video(movie, threads);
+    const double rotation = displayRotation(video.stream());
+
+    // Picks come in time order: decoding runs forward from one to the next
+    // unless a keyframe after the last decoded frame makes a seek cheaper.
+    av::Frame best = av::allocFrame();   // the latest frame at or before the pick
+    av::Frame ahead = av::allocFrame();  // the first frame after the last pick, already decoded
+    bool haveBest = false;
+    bool haveAhead = false;
+    bool positioned = false;
+    bool ended = false;
+    double aheadTime = 0;
+    double lastTime = 0;
+    double previousAt = 0;
+
+    for (std::size_t i = begin; i < end; ++i) {
+        cancel.throwIfCancelled();
+        if (stop)
+            return;
+        const double at = picks[i].time;
+        const double from = std::max(0.0, at - BoardSnapshots::kPictureTolerance);
+        const std::optional<double> keyframe = video.keyframeBefore(from);
+        bool forward = false;
+        if (positioned && at >= previousAt) {
+            if (ended || (haveAhead && aheadTime > at + 1e-6))
+                forward = true;   // the frame showing at the moment is already decoded
+            else
+                forward = keyframe && *keyframe <= lastTime + 1e-6;
+        }
+        previousAt = at;
+        if (!forward) {
+            video.seek(from);
+            positioned = true;
+            ended = false;
+            haveBest = false;
+            haveAhead = false;
+            av_frame_unref(best.get());
+            av_frame_unref(ahead.get());
+        }
+        if (haveAhead && aheadTime <= at + 1e-6) {
+            av_frame_unref(best.get());
+            av_frame_move_ref(best.get(), ahead.get());
+            haveBest = true;
+            haveAhead = false;
+        }
+        if (!haveAhead && !ended) {
+            video.run(
+                [&](AVFrame *frame) {
+                    const double t = video.seconds(frame);
+                    lastTime = t;
+                    if (t <= at + 1e-6) {
+                        av_frame_unref(best.get());
+                        av_frame_move_ref(best.get(), frame);
+                        haveBest = true;
+                        return true;
+                    }
+                    av_frame_move_ref(ahead.get(), frame);
+                    aheadTime = t;
+                    haveAhead = true;
+                    return false;
+                },
+                cancel);
+            ended = !haveAhead;
+        }
+        // Nothing at or before the moment: the first frame after it.
+        if (!haveBest && haveAhead) {
+            av_frame_move_ref(best.get(), ahead.get());
+            haveBest = true;
+            haveAhead = false;
+        }
+        if (!haveBest)
+            throw SnapshotError(SnapshotError::Kind::unreadable);
+
+        const QString name = QString::asprintf("%03d.jpg", int(i + 1));
+        const QString path = QDir(target).filePath(name);
+        const QImage image = picture(best.get(), rotation, BoardSnapshots::kPictureLimit);
+        QImageWriter writer(path, "jpeg");
+        writer.setQuality(BoardSnapshots::kJpegQuality);
+        if (!writer.write(image))
+            throw FileError(QStringLiteral("Couldn't write %1: %2").arg(name, writer.errorString()));
+    }
+}
+
+} // namespace
+
 std::vector<BoardSnapshot> BoardSnapshots::save(const std::vector<SnapshotDetector::Pick> &picks,
                                                 const std::vector<GrayFrame> &frames, const QString &movie,
                                                 const QString &folder, const QString &subfolder,
@@ -430,42 +535,35 @@ std::vector<BoardSnapshot> BoardSnapshots::save(const std::vector<SnapshotDetect
     if (error)
         throw FileError(QString::fromLocal8Bit(error.message().c_str()));
 
-    VideoDecoder video(movie);
-    const double rotation = displayRotation(video.stream());
-    av::Frame best = av::allocFrame();
+    // Contiguous runs of picks go to a few workers, each decoding forward.
+    const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMaxDecodeThreads)));
+    const std::size_t workers = std::min<std::size_t>(picks.size(), std::size_t(std::max(1, cores / 2)));
+    const int threadsEach = std::max(1, cores / int(workers));
+    std::atomic<bool> stop = false;
+    std::vector<std::exception_ptr> failures(workers);
+    std::vector<std::thread> running;
+    for (std::size_t w = 0; w < workers; ++w) {
+        const std::size_t begin = picks.size() * w / workers;
+        const std::size_t end = picks.size() * (w + 1) / workers;
+        running.emplace_back([&, w, begin, end] {
+            try {
+                writePictures(picks, begin, end, movie, target, threadsEach, stop, cancel);
+            } catch (...) {
+                failures[w] = std::current_exception();
+                stop = true;
+            }
+        });
+    }
+    for (std::thread &t : running)
+        t.join();
+    for (const std::exception_ptr &failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 
     std::vector<BoardSnapshot> snapshots;
-    for (std::size_t i = 0; i < picks.size(); ++i) {
-        cancel.throwIfCancelled();
-        const double at = picks[i].time;
-        // The frame showing at the moment: the latest one at or before it,
-        // else the first one after it.
-        video.seek(std::max(0.0, at - kPictureTolerance));
-        bool haveBest = false;
-        video.run(
-            [&](AVFrame *frame) {
-                const double t = video.seconds(frame);
-                const bool before = t <= at + 1e-6;
-                if (!before && haveBest)
-                    return false;
-                av_frame_unref(best.get());
-                av_frame_move_ref(best.get(), frame);
-                haveBest = true;
-                return before;
-            },
-            cancel);
-        if (!haveBest)
-            throw SnapshotError(SnapshotError::Kind::unreadable);
-
-        const QString name = QString::asprintf("%03d.jpg", int(i + 1));
-        const QString path = QDir(target).filePath(name);
-        const QImage image = picture(best.get(), rotation, kPictureLimit);
-        QImageWriter writer(path, "jpeg");
-        writer.setQuality(kJpegQuality);
-        if (!writer.write(image))
-            throw FileError(QStringLiteral("Couldn't write %1: %2").arg(name, writer.errorString()));
-        snapshots.push_back({at, subfolder + QLatin1Char('/') + name, frames[i]});
-    }
+    for (std::size_t i = 0; i < picks.size(); ++i)
+        snapshots.push_back({picks[i].time,
+                             subfolder + QLatin1Char('/') + QString::asprintf("%03d.jpg", int(i + 1)), frames[i]});
     return snapshots;
 }
 

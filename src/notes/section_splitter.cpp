@@ -86,7 +86,7 @@ int SectionSplitter::sectionCount(std::size_t wordCount, double span)
     // Formed in floating point so a huge span never overflows an integer.
     const double byWords = double(wordCount / kWordsPerSection);
     const double byTime = std::isfinite(span) ? std::round(span / kSecondsPerSection) : 0.0;
-    return int(std::min({byWords, byTime, double(kMaxSections)}));
+    return int(std::clamp(std::min({byWords, byTime, double(kMaxSections)}), 0.0, double(kMaxSections)));
 }
 
 std::vector<SectionRange> SectionSplitter::split(const QList<TranscriptWord> &words, double duration,

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
 #include <QNetworkReply>
@@ -24,6 +25,12 @@ void HttpRequest::setHeader(const QByteArray &name, const QByteArray &value)
 {
     headers.removeIf([&](const auto &entry) { return entry.first.compare(name, Qt::CaseInsensitive) == 0; });
     headers.append({name, value});
+}
+
+void HttpRequest::setJsonBody(const QJsonObject &object)
+{
+    body = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    setHeader("Content-Type", "application/json");
 }
 
 static QString transportText(TransportError::Kind kind)

@@ -4,6 +4,7 @@
 #include "platform/qs_error.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QUrl>
@@ -25,6 +26,8 @@ struct HttpRequest {
 
     std::optional<QByteArray> header(const QByteArray &name) const; // case-insensitive
     void setHeader(const QByteArray &name, const QByteArray &value); // replaces any earlier value
+    // Compact JSON (write numbers with json::number, so none is NaN) and its content type.
+    void setJsonBody(const QJsonObject &object);
 };
 
 struct HttpResponse {

@@ -57,6 +57,11 @@ bool hasWeights(const QString &variantFolder)
     return true;
 }
 
+bool isDownloaded(const QString &repository, const QString &model)
+{
+    return isKnown(model) && hasWeights(variantFolder(modelsFolder(), repository, model));
+}
+
 } // namespace WhisperModels
 
 } // namespace qs

@@ -36,6 +36,9 @@ const QStringList &weightFiles();
 // True when every weight file exists; stops at the first missing one.
 bool hasWeights(const QString &variantFolder);
 
+// A known model whose variant folder under the models folder has every weight file.
+bool isDownloaded(const QString &repository, const QString &model);
+
 } // namespace WhisperModels
 
 } // namespace qs

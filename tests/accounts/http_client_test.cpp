@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QJsonObject>
 #include <QTcpServer>
 
@@ -70,9 +71,10 @@ TEST(HttpClient, SendsMethodHeadersAndBody)
     TestServer server;
     server.script({.status = 200, .json = QJsonObject{{"ok", true}}});
     HttpRequest request = requestTo(server, QStringLiteral("v1/profile"));
-    request.setHeader("Content-Type", "application/json");
+    request.setHeader("Content-Type", "text/plain");
     request.setHeader("Authorization", "Bearer s3cret");
-    request.body = R"({"name":"Asha"})";
+    request.setJsonBody(QJsonObject{{"name", "Asha"}});
+    EXPECT_EQ(request.body, QByteArray(R"({"name":"Asha"})"));
     const qs::HttpResponse response = HttpClient().send(request);
     EXPECT_EQ(response.body, QByteArray(R"({"ok":true})"));
 
@@ -179,4 +181,19 @@ TEST(HttpClient, OnlySecureOrLoopbackAddressesAreUsed)
     HttpRequest plain;
     plain.url = QUrl(QStringLiteral("http://api.quillstead.app/v1/account"));
     EXPECT_EQ(transportText(HttpClient([] { return true; }), plain), kUnreachable);
+}
+
+TEST(HttpClient, WorksFromWorkerThreads)
+{
+    TestServer server;
+    server.script({.status = 200, .body = "one", .delayMs = 100});
+    server.script({.status = 200, .body = "two", .delayMs = 100});
+    const HttpRequest request = requestTo(server, QStringLiteral("v1/notes"));
+    QByteArray first;
+    QByteArray second;
+    {
+        std::jthread a([&] { first = HttpClient().send(request).body; });
+        std::jthread b([&] { second = HttpClient().send(request).body; });
+    }
+    EXPECT_EQ(QSet<QByteArray>({first, second}), QSet<QByteArray>({"one", "two"}));
 }

@@ -103,6 +103,7 @@ TEST(ServerError, FallbackTextCarriesTheStatus)
 TEST(Account, SignedInExactlyWithAnEmail)
 {
     EXPECT_FALSE(Account::signedOut().isSignedIn());
+    EXPECT_EQ(Account::signedOut().creator(), std::nullopt);
     EXPECT_EQ(Account::signedOut(), Account(std::nullopt));
     Account named(QStringLiteral("t@example.test"));
     EXPECT_TRUE(named.isSignedIn());
@@ -114,4 +115,15 @@ TEST(Account, SignedInExactlyWithAnEmail)
     named.name = QStringLiteral("Asha");
     const QSet<Account> set{named, Account(QStringLiteral("t@example.test")), named};
     EXPECT_EQ(set.size(), 2);
+}
+
+TEST(Account, CreatorCarriesNameAndEmail)
+{
+    Account account(QStringLiteral("t@example.test"));
+    ASSERT_TRUE(account.creator());
+    EXPECT_EQ(account.creator()->name, std::nullopt);
+    EXPECT_EQ(account.creator()->displayName(), QStringLiteral("t@example.test"));
+    account.name = QStringLiteral("Asha");
+    EXPECT_EQ(account.creator(), qs::Creator(QStringLiteral("Asha"), QStringLiteral("t@example.test")));
+    EXPECT_EQ(account.creator()->displayName(), QStringLiteral("Asha"));
 }

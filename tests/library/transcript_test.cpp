@@ -97,7 +97,8 @@ TEST(Transcript, EndsSentence)
     };
     const Case cases[] = {{"", false},     {"done.", true},  {"why?", true},   {"wow!", true},
                           {"है।", true},   {"said.\"", false}, {"end. ", false}, {"word", false},
-                          {".", true},     {"a,", false}};
+                          {".", true},     {"a,", false},    {"\u0600.", false}, {"a.\u0301", false},
+                          {"👍.", true},   {"क्।", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Transcript::endsSentence(QString::fromUtf8(c.text)), c.ends);
@@ -209,6 +210,7 @@ TEST(Transcript, ParagraphsTrailingPauses)
     // Pauses after the last word of a long paragraph: the first ends it, the rest start a new one;
     // a pause at infinity or not-a-number and those after it are left out.
     const QList<TranscriptPause> pauses{{100, 1},
+                                        {std::nan(""), 1},
                                         {50, 1},
                                         {std::numeric_limits<double>::infinity(), 1},
                                         {200, 1}};

@@ -33,6 +33,8 @@ public:
 
     // The next request of path (any path when empty) gets this answer instead of
     // the normal one, after delayMs; drop closes the connection without an answer.
+    // times repeats the script: Qt sends a request once more when its connection
+    // closes before any answer, so a drop that must reach the caller needs times = 2.
     struct Answer {
         QString path;
         int status = 200;

@@ -1,8 +1,10 @@
 #include "command.h"
 
+#include "capture/event_log_document.h"
 #include "library/format.h"
 #include "library/lecture_folders.h"
 #include "library/notes_document.h"
+#include "library/sample_lectures.h"
 #include "library/reels_document.h"
 #include "library/transcript.h"
 #include "platform/json.h"
@@ -81,6 +83,18 @@ int roundtrip(const QStringList &args)
         reels->write(out);
     report(ReelsDocument::fileName, in.exists(ReelsDocument::fileName), reels.has_value());
 
+    const QString eventsName = QStringLiteral("events.json");
+    std::optional<EventLogDocument> events;
+    if (in.exists(eventsName)) {
+        try {
+            events = EventLogDocument::read(in.filePath(eventsName));
+            events->write(QDir(out).filePath(eventsName));
+        } catch (const JsonError &) {
+            events.reset();
+        }
+    }
+    report(eventsName, in.exists(eventsName), events.has_value());
+
     if (written == 0 && unreadable == 0) {
         qsdev::err() << "qsdev roundtrip: no lecture documents in “" << folder << "”\n";
         return 1;
@@ -111,6 +125,52 @@ int create(const QStringList &args)
     return 0;
 }
 
+QString statusText(const LectureStatus &s)
+{
+    switch (s.kind) {
+    case LectureStatus::Kind::processing:
+        return QStringLiteral("processing (%1, %2%, %3 min left)")
+            .arg(title(s.step))
+            .arg(qRound(s.progress * 100))
+            .arg(s.minutesLeft);
+    case LectureStatus::Kind::failed: return QStringLiteral("failed (%1: %2)").arg(title(s.step), rawValue(s.reason));
+    case LectureStatus::Kind::ready: return QStringLiteral("ready");
+    case LectureStatus::Kind::recorded: return QStringLiteral("recorded");
+    }
+    return {};
+}
+
+int samples(const QStringList &args);
+
+// "samples MOVIE" belongs to the transcription commands; without arguments the
+// name lists the sample lectures.
+int forwardSamples(const QStringList &args)
+{
+    for (const qsdev::Command &c : qsdev::commands()) {
+        const auto *target = c.run.target<int (*)(const QStringList &)>();
+        if (c.name == QLatin1String("samples") && !(target && *target == &samples))
+            return c.run(args);
+    }
+    return qsdev::usageError(QStringLiteral("samples"));
+}
+
+int samples(const QStringList &args)
+{
+    if (!args.isEmpty())
+        return forwardSamples(args);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const Lecture &l : sampleLectures(now)) {
+        QStringList scripts;
+        for (const auto &[script, paragraphs] : l.transcripts)
+            scripts.append(rawValue(script));
+        qsdev::out() << l.title << '\t' << Format::recordedDate(l.recordedAt, now) << '\t'
+                     << Format::duration(l.duration) << '\t' << statusText(l.status) << '\t' << l.sections.size()
+                     << " sections\t" << l.reels.size() << " reels\t" << l.notesPageCount << " pages\t"
+                     << scripts.join(QLatin1Char(',')) << '\n';
+    }
+    return 0;
+}
+
 const qsdev::Registration srtCommand{{QStringLiteral("srt"), QStringLiteral("FOLDER [SCRIPT]"),
                                       QStringLiteral("print the SubRip text of a lecture folder's transcript"),
                                       qsdev::AppKind::Core, srt}};
@@ -121,6 +181,9 @@ const qsdev::Registration roundtripCommand{
 const qsdev::Registration scanCommand{
     {QStringLiteral("scan"), QStringLiteral("LIBRARY"),
      QStringLiteral("list the lectures of a library folder, newest first"), qsdev::AppKind::Core, scan}};
+const qsdev::Registration samplesCommand{{QStringLiteral("samples"), QString(),
+                                          QStringLiteral("list the built-in sample lectures with their counts"),
+                                          qsdev::AppKind::Core, &samples}};
 const qsdev::Registration createCommand{
     {QStringLiteral("create"), QStringLiteral("LIBRARY"),
      QStringLiteral("make a new lecture folder named by the current minute"), qsdev::AppKind::Core, create}};

@@ -91,3 +91,95 @@ const qsdev::Registration hotkeyCommand{{"hotkey", "SHORTCUT [--presses N] [--se
                                          qsdev::AppKind::Core, hotkey}};
 
 } // namespace
+
+#include "capture/recording_engine.h"
+#include "capture/input_monitor.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+namespace {
+
+// Runs the event loop until future settles, then gives its outcome (rethrowing its error).
+template <class T>
+void settle(QFuture<T> future)
+{
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    future.waitForFinished();
+}
+
+void sleepWithEvents(double seconds, const bool &stopped)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < seconds * 1000 && !stopped && !qsdev::interruptToken().isCancelled())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// qsdev record --source ID [--mic SOURCE] [--seconds N] [--pause A-B] [--hide-pointer] FOLDER
+int record(const QStringList &arguments)
+{
+    qsdev::Args args(arguments);
+    const std::optional<QString> source = args.option("source");
+    const std::optional<QString> mic = args.option("mic");
+    const double seconds = args.option("seconds").value_or("10").toDouble();
+    const std::optional<QString> pauseText = args.option("pause");
+    const bool hidePointer = args.flag("hide-pointer");
+    if (args.malformed || !source || args.positional.size() != 1 || !(seconds > 0))
+        return qsdev::usageError("record");
+    double pauseAt = -1;
+    double resumeAt = -1;
+    if (pauseText) {
+        const QStringList ab = pauseText->split('-');
+        bool okA = false;
+        bool okB = false;
+        if (ab.size() == 2) {
+            pauseAt = ab[0].toDouble(&okA);
+            resumeAt = ab[1].toDouble(&okB);
+        }
+        if (!okA || !okB || pauseAt < 0 || resumeAt < pauseAt || resumeAt > seconds)
+            return qsdev::usageError("record");
+    }
+    const QString folder = QDir(args.positional.first()).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        qsdev::err() << "qsdev record: the folder " << folder << " can't be made.\n";
+        return 1;
+    }
+
+    qs::LiveRecordingEngine engine;
+    bool stopped = false;
+    engine.onUnexpectedStop = [&](const QString &message) {
+        qsdev::out() << "problem: " << message << '\n';
+        qsdev::out().flush();
+        stopped = true;
+    };
+    const qs::RecordingRequest request{*source, mic, folder, std::nullopt, {}, hidePointer};
+    settle(engine.start(request));
+    qsdev::out() << "recording " << *source << (mic ? " with " + *mic : QString()) << '\n';
+    qsdev::out().flush();
+    if (pauseText) {
+        sleepWithEvents(pauseAt, stopped);
+        engine.pause();
+        qsdev::out() << "paused at " << QString::number(engine.elapsed(), 'f', 2) << " s\n";
+        sleepWithEvents(resumeAt - pauseAt, stopped);
+        engine.resume();
+        sleepWithEvents(seconds - resumeAt, stopped);
+    } else {
+        sleepWithEvents(seconds, stopped);
+    }
+    QFuture<qs::RecordingResult> stopping = engine.stop();
+    settle(stopping);
+    const qs::RecordingResult result = stopping.result();
+    qsdev::out() << "duration " << QString::number(result.duration, 'f', 3) << " s, input logged "
+                 << (result.loggedInput ? "yes" : "no") << ", pointer hidden " << (result.pointerHidden ? "yes" : "no")
+                 << '\n';
+    return 0;
+}
+
+const qsdev::Registration recordCommand{
+    {"record", "--source display:ID|window:XID [--mic SOURCE] [--seconds N] [--pause A-B] [--hide-pointer] FOLDER",
+     "record a display or window (and a PulseAudio source) into FOLDER/original.mov and events.json",
+     qsdev::AppKind::Core, record}};
+
+} // namespace

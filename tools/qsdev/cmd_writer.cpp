@@ -1,6 +1,11 @@
 #include "command.h"
 
+#include "capture/capture_catalog.h"
+#include "capture/capture_permissions.h"
+#include "capture/microphone_level_monitor.h"
 #include "capture/movie_writer.h"
+
+#include <QDir>
 
 #include <chrono>
 #include <cmath>
@@ -92,7 +97,7 @@ int writeTest(const QStringList &arguments)
     std::int64_t samplesSent = 0;
     const Clock::time_point begin = Clock::now();
     const double start = seconds(begin);
-    bool paused = false, resumed = false;
+    bool paused = false, resumed = false, reported = false;
     double nextKeepAlive = start + 0.5;
     for (int n = 0;; ++n) {
         const Clock::time_point due = begin + std::chrono::microseconds(static_cast<std::int64_t>(n * 1e6 / kFps));
@@ -122,8 +127,11 @@ int writeTest(const QStringList &arguments)
             writer->keepAlive(now);
             nextKeepAlive += 0.5;
         }
-        if (const auto failure = writer->failureReason())
+        if (const auto failure = writer->failureReason(); failure && !reported) {
             qsdev::err() << "writer failed: " << *failure << '\n';
+            qsdev::err().flush();
+            reported = true;
+        }
     }
     const double duration = writer->finish(seconds(Clock::now()));
     qsdev::out() << QStringLiteral("wrote %1: %2 s, %3 frames dropped\n")
@@ -139,5 +147,100 @@ const qsdev::Registration writeTestCommand{{QStringLiteral("write-test"),
                                             QStringLiteral("records synthetic screen frames and a tone in real "
                                                            "time into a movie, optionally paused or killed"),
                                             qsdev::AppKind::Core, writeTest}};
+
+int listSources(const QStringList &arguments)
+{
+    qsdev::Args args(arguments);
+    const int maximum = args.option(QStringLiteral("max")).value_or(QStringLiteral("8")).toInt();
+    if (args.malformed || args.positional.size() > 1)
+        return qsdev::usageError(QStringLiteral("sources"));
+    const QString folder = args.positional.value(0);
+    if (!folder.isEmpty() && !QDir().mkpath(folder))
+        throw qs::FileError(QStringLiteral("“%1” couldn't be created.").arg(folder));
+    for (const qs::CaptureSourceInfo &s : qs::CaptureCatalog::sources(qs::CaptureCatalog::ownBundleID(), maximum)) {
+        QString thumb = QStringLiteral("no thumbnail");
+        if (s.thumbnail) {
+            thumb = QStringLiteral("thumbnail %1x%2").arg(s.thumbnail->width()).arg(s.thumbnail->height());
+            if (!folder.isEmpty()) {
+                const QString file = QDir(folder).filePath(QString(s.id).replace(QLatin1Char(':'), QLatin1Char('-'))
+                                                           + QStringLiteral(".png"));
+                if (!s.thumbnail->save(file))
+                    throw qs::FileError(QStringLiteral("“%1” couldn't be written.").arg(file));
+                thumb += QStringLiteral(" ") + file;
+            }
+        }
+        qsdev::out() << s.id << '\t' << s.name << '\t' << s.detail << '\t' << thumb << '\n';
+    }
+    return 0;
+}
+
+int listMicrophones(const QStringList &arguments)
+{
+    if (!arguments.isEmpty())
+        return qsdev::usageError(QStringLiteral("mics"));
+    for (const qs::MicrophoneInfo &m : qs::CaptureCatalog::microphones())
+        qsdev::out() << m.id << '\t' << m.name << '\n';
+    qsdev::out() << "default\t" << qs::CaptureCatalog::defaultMicrophoneID().value_or(QStringLiteral("(none)"))
+                 << '\n';
+    return 0;
+}
+
+int meterLevel(const QStringList &arguments)
+{
+    qsdev::Args args(arguments);
+    const double total = args.option(QStringLiteral("seconds")).value_or(QStringLiteral("5")).toDouble();
+    if (args.malformed || args.positional.size() > 1 || total <= 0)
+        return qsdev::usageError(QStringLiteral("level"));
+    std::optional<QString> device;
+    if (!args.positional.isEmpty())
+        device = args.positional[0];
+    qs::MicrophoneLevelMonitor monitor;
+    monitor.start(device);
+    const qs::CancelToken interrupted = qsdev::interruptToken();
+    const auto begin = Clock::now();
+    for (int n = 1; !interrupted.isCancelled(); ++n) {
+        std::this_thread::sleep_until(begin + std::chrono::milliseconds(100 * n));
+        const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+        qsdev::out() << QString::number(elapsed, 'f', 1) << '\t' << QString::number(monitor.level(), 'f', 3) << '\n';
+        qsdev::out().flush();
+        if (elapsed >= total)
+            break;
+    }
+    monitor.stop();
+    return 0;
+}
+
+int showPermissions(const QStringList &arguments)
+{
+    qsdev::Args args(arguments);
+    const auto request = args.option(QStringLiteral("request"));
+    if (args.malformed || !args.positional.isEmpty())
+        return qsdev::usageError(QStringLiteral("permissions"));
+    if (request) {
+        const auto permission = qs::capturePermissionFromRawValue(*request);
+        if (!permission)
+            return qsdev::usageError(QStringLiteral("permissions"));
+        QFuture<bool> answer = qs::Permissions::request(*permission);
+        answer.waitForFinished();
+        qsdev::out() << "requested " << *request << ": " << (answer.result() ? "granted" : "refused") << '\n';
+    }
+    for (const qs::CapturePermission p : qs::allCapturePermissions)
+        qsdev::out() << qs::rawValue(p) << '\t' << qs::permissionStateName(qs::Permissions::state(p)) << '\n';
+    return 0;
+}
+
+const qsdev::Registration sourcesCommand{{QStringLiteral("sources"), QStringLiteral("[--max N] [THUMBNAIL_DIR]"),
+                                          QStringLiteral("lists the displays and windows that can be recorded, "
+                                                         "writing their thumbnails"),
+                                          qsdev::AppKind::Gui, listSources}};
+const qsdev::Registration micsCommand{{QStringLiteral("mics"), QString(),
+                                       QStringLiteral("lists the microphones and names the default one"),
+                                       qsdev::AppKind::Core, listMicrophones}};
+const qsdev::Registration levelCommand{{QStringLiteral("level"), QStringLiteral("[--seconds N] [SOURCE]"),
+                                        QStringLiteral("prints a microphone's level every 0.1 s"),
+                                        qsdev::AppKind::Core, meterLevel}};
+const qsdev::Registration permissionsCommand{{QStringLiteral("permissions"), QStringLiteral("[--request NAME]"),
+                                              QStringLiteral("prints the four capture permission states"),
+                                              qsdev::AppKind::Core, showPermissions}};
 
 } // namespace
