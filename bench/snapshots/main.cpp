@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -24,6 +25,20 @@ constexpr int kPages = 10;
 constexpr int kPageSeconds = 120;
 constexpr int kBars = 12;
 constexpr int kParallelEncoders = 4;
+
+// The processor time of all threads of the process, seconds.
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
 
 QTextStream &out()
 {
@@ -115,16 +130,21 @@ int main(int argc, char **argv)
 
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = cpuSeconds();
         const auto snapshots = qs::BoardSnapshots::extract(movie, {}, folder.path(), QStringLiteral("snapshots"), {});
         const double seconds = timer.nsecsElapsed() / 1e9;
+        const double cpu = cpuSeconds() - cpuBefore;
 
         out() << "movie: " << movie << " (" << duration << " s of movie, " << ticks << " grey frames)\n";
-        out() << "hardware threads: " << std::thread::hardware_concurrency() << '\n';
+        out() << "hardware threads: " << std::thread::hardware_concurrency() << ", load average " << loadAverage()
+              << '\n';
         out() << "one decoding pass alone: " << QString::number(decodeSeconds, 'f', 1) << " s, "
               << QString::number(duration / decodeSeconds, 'f', 1) << "x real time\n";
         out() << "board pictures (two passes, detector, " << snapshots.size() << " pictures): "
               << QString::number(seconds, 'f', 1) << " s, " << QString::number(duration / seconds, 'f', 1)
               << "x real time (target: at least 20x on 8 cores)\n";
+        out() << "processor time of the board pictures: " << QString::number(cpu, 'f', 1) << " s, "
+              << QString::number(cpu / duration * 1000, 'f', 1) << " ms per second of movie\n";
     } catch (const qs::QsError &e) {
         out() << "failed: " << e.message() << '\n';
         return 1;

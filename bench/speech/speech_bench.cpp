@@ -2,6 +2,7 @@
 // shapes of the two model variants. Without arguments it runs each variant in
 // a process of its own (so each peak memory is its own) and prints the table.
 
+#include "speech/kernels.h"
 #include "speech/mel.h"
 #include "speech/model_file.h"
 #include "speech/thread_pool.h"
@@ -198,15 +199,22 @@ int runOne(const Shape &m, int threads)
     std::vector<const CrossCache *> ptrs;
     for (auto &c : caches)
         ptrs.push_back(&c);
+    const double encodeSeconds = seconds(t0);
     decodeBatch(ptrs, kTokens);
     const double batchSeconds = seconds(t0);
+    std::fprintf(stderr, "%s: batch encoding %.1f s, batch decoding %.1f s\n", m.name, encodeSeconds,
+                 batchSeconds - encodeSeconds);
     const double realTime = kArrays * kArraySeconds / batchSeconds;
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakMb = double(usage.ru_maxrss) / 1024.0;
-    std::printf("%-36s %10.0f %10.1f %10.1fx %10.0f   (target >= %.0fx%s)\n", m.name, encoderMs, tokenMs, realTime,
-                peakMb, m.target, m.eightBit ? ", <= 1536 MB" : "");
+    const double n = 1500, d = m.state;
+    const double encoderFlops = m.encoderLayers * (2 * n * (4 * d * d + 2 * d * m.ffn) + 4 * n * n * d)
+                                + 2 * 2 * n * d * m.mels * 3 + 2 * n * d * d * 3;
+    std::printf("%-36s %10.0f %10.0f %10.1f %10.1fx %10.0f   (target >= %.0fx%s)\n", m.name, encoderMs,
+                encoderFlops / (encoderMs / 1000) / 1e9, tokenMs, realTime, peakMb, m.target,
+                m.eightBit ? ", <= 1536 MB" : "");
     return 0;
 }
 
@@ -225,7 +233,20 @@ int main(int argc, char **argv)
         return runOne(kShapes[args[which + 1].toInt() % 2], threads);
     std::printf("speech engine on %d threads, %d arrays of %.0f s, %d tokens each\n", threads, kArrays, kArraySeconds,
                 kTokens);
-    std::printf("%-36s %10s %10s %11s %10s\n", "model", "ms/window", "ms/token", "real time", "peak MB");
+    {
+        // The baseline: one large float product on the same pool, in GFLOPS.
+        const int m = 1500, k = 1280, n = 5120;
+        std::vector<float> x(size_t(m) * k, 0.01f), w(size_t(n) * k, 0.02f), y(size_t(m) * n);
+        ThreadPool pool(threads);
+        const Linear layer{k, n, w.data(), nullptr, nullptr, nullptr};
+        linear(pool, layer, x.data(), m, y.data());
+        const auto t0 = std::chrono::steady_clock::now();
+        linear(pool, layer, x.data(), m, y.data());
+        std::printf("baseline: %.0f GFLOPS in a 1500x1280x5120 float product on this pool\n",
+                    2.0 * m * n * k / seconds(t0) / 1e9);
+    }
+    std::printf("%-36s %10s %10s %10s %11s %10s\n", "model", "ms/window", "GFLOPS", "ms/token", "real time",
+                "peak MB");
     std::fflush(stdout);
     for (int v = 0; v < 2; ++v) {
         QProcess p;

@@ -1,6 +1,7 @@
 #include "capture/recording_engine.h"
 
 #include "capture/event_collector.h"
+#include "capture/capture_permissions.h"
 #include "capture/event_log_document.h"
 #include "capture/input_monitor.h"
 #include "capture/movie_writer.h"
@@ -266,6 +267,7 @@ QFuture<RecordingResult> LiveRecordingEngine::stop()
     // left at the end is the one written here.
     struct Stopped {
         RecordingResult result;
+        bool wroteLog = false;
         std::optional<QString> logLine;
     };
     return runThen<RecordingResult>(
@@ -274,11 +276,11 @@ QFuture<RecordingResult> LiveRecordingEngine::stop()
             const int width = recorder->pixelWidth();
             const int height = recorder->pixelHeight();
             const auto [duration, timeline] = recorder->stop();
-            Stopped stopped{RecordingResult{duration, false, pointerHidden}, std::nullopt};
+            Stopped stopped{RecordingResult{duration, false, pointerHidden}, false, std::nullopt};
             if (collector) {
                 try {
                     EventLogDocument({width, height}, collector->events(timeline)).write(request->eventsURL());
-                    stopped.result.loggedInput = true;
+                    stopped.wroteLog = true;
                 } catch (const QsError &e) {
                     stopped.logLine = QStringLiteral("Quillstead: couldn't write the event log: %1").arg(e.message());
                 }
@@ -301,7 +303,10 @@ QFuture<RecordingResult> LiveRecordingEngine::stop()
                 else
                     writeToSystemLog(*outcome.first->logLine);
             }
-            promise.addResult(outcome.first->result);
+            RecordingResult result = outcome.first->result;
+            result.loggedInput = outcome.first->wroteLog
+                                 && Permissions::state(CapturePermission::inputMonitoring) == PermissionState::granted;
+            promise.addResult(result);
         });
 }
 

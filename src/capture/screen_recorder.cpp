@@ -1,11 +1,13 @@
 #include "capture/screen_recorder.h"
 
 #include "capture/input_monitor.h"
+#include "capture/microphone_level_monitor.h"
 #include "capture/movie_writer.h"
 #include "platform/ffmpeg.h"
 #include "platform/xcb.h"
 
 #include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
@@ -124,21 +126,6 @@ struct PulseDeleter {
     void operator()(pa_simple *s) const noexcept { pa_simple_free(s); }
 };
 
-// Level of one buffer: (average power in dB + 50) / 50, clamped to 0…1.
-double levelOf(const std::int16_t *samples, int count)
-{
-    if (count <= 0)
-        return 0;
-    double sum = 0;
-    for (int i = 0; i < count; ++i) {
-        const double s = samples[i] / 32768.0;
-        sum += s * s;
-    }
-    const double rms = std::sqrt(sum / count);
-    const double db = rms > 0 ? 20 * std::log10(rms) : -110;
-    return std::clamp((db + 50) / 50, 0.0, 1.0);
-}
-
 class X11ScreenRecorder final : public ScreenRecorder {
 public:
     ~X11ScreenRecorder() override { shutDown(); }
@@ -212,6 +199,8 @@ private:
     std::optional<QRectF> windowBounds(xcb_window_t window) const;
     std::optional<QRectF> displayBounds(std::uint32_t output) const;
     Grab grab(av::Frame &frame, double &hostTime);
+    void watchDamage(xcb_drawable_t drawable);
+    bool changedSinceLastGrab();
     void drawCursor(AVFrame &frame, const QRectF &origin);
     void captureLoop();
     void microphoneLoop();
@@ -221,6 +210,10 @@ private:
     xcb::Display display_;
     bool hidesPointer_ = false;
     bool hasXFixes_ = false;
+    // Unchanged pictures are not grabbed again: the writer repeats the last one.
+    xcb_damage_damage_t damage_ = XCB_NONE;
+    std::uint8_t damageEvent_ = 0;
+    std::optional<std::pair<int, int>> lastPointer_;
     std::optional<std::uint32_t> displayOutput_;
     std::unique_ptr<ShmSegment> shm_;
 
@@ -264,9 +257,12 @@ std::optional<QRectF> X11ScreenRecorder::displayBounds(std::uint32_t output) con
         return std::nullopt;
     for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
          xcb_randr_monitor_info_next(&it)) {
+        // A display is named by its monitor's first output, or by the
+        // monitor's name when it has none.
         const xcb_randr_output_t *outputs = xcb_randr_monitor_info_outputs(it.data);
         const int count = xcb_randr_monitor_info_outputs_length(it.data);
-        if (std::find(outputs, outputs + count, output) != outputs + count)
+        const bool named = count > 0 ? outputs[0] == output : it.data->name == output;
+        if (named)
             return QRectF(it.data->x, it.data->y, it.data->width, it.data->height);
     }
     return std::nullopt;
@@ -287,6 +283,7 @@ void X11ScreenRecorder::start(const RecordingRequest &request)
     const xcb_query_extension_reply_t *randr = xcb_get_extension_data(c, &xcb_randr_id);
     const xcb_query_extension_reply_t *composite = xcb_get_extension_data(c, &xcb_composite_id);
     const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    const xcb_query_extension_reply_t *damage = xcb_get_extension_data(c, &xcb_damage_id);
     if (!shm || !shm->present)
         throw noScreen();
     const auto randrCookie = xcb_randr_query_version(c, 1, 5);
@@ -299,6 +296,13 @@ void X11ScreenRecorder::start(const RecordingRequest &request)
     xcb::Reply<xcb_xfixes_query_version_reply_t> xfixesVersion(
         xfixes && xfixes->present ? xcb_xfixes_query_version_reply(c, xfixesCookie, nullptr) : nullptr);
     hasXFixes_ = xfixesVersion && xfixesVersion->major_version >= 2;
+    bool hasDamage = false;
+    if (damage && damage->present && hasXFixes_) {
+        xcb::Reply<xcb_damage_query_version_reply_t> version(
+            xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+        hasDamage = version != nullptr;
+        damageEvent_ = damage->first_event;
+    }
 
     const CaptureSource source = parseCaptureSource(request.sourceID);
     const auto missing = [] { return RecordingError(RecordingError::Case::sourceMissing); };
@@ -325,6 +329,9 @@ void X11ScreenRecorder::start(const RecordingRequest &request)
     // X11 grabs take the screen as it is: our own windows cannot be left out.
     hidesPointer_ = request.hidesPointer;
     std::tie(pixelWidth_, pixelHeight_) = pictureSize(bounds().width(), bounds().height(), 1);
+
+    if (hasDamage)
+        watchDamage(windowID_ ? *windowID_ : display_.screen->root);
 
     // A first grab proves the capture works before anything is written.
     av::Frame first;
@@ -366,9 +373,8 @@ X11ScreenRecorder::Grab X11ScreenRecorder::grab(av::Frame &frame, double &hostTi
     xcb_connection_t *c = conn();
     if (xcb_connection_has_error(c))
         return Grab::lost;
-    // Nothing is selected on this connection, but drop whatever arrives.
-    while (xcb_generic_event_t *e = xcb_poll_for_event(c))
-        std::free(e);
+    if (damage_ != XCB_NONE)
+        xcb_damage_subtract(c, damage_, XCB_NONE, XCB_NONE); // changes from now on are reported again
     xcb_drawable_t drawable = display_.screen->root;
     QRectF source = bounds();
     QRectF origin = source;
@@ -460,6 +466,39 @@ void X11ScreenRecorder::drawCursor(AVFrame &frame, const QRectF &origin)
     }
 }
 
+void X11ScreenRecorder::watchDamage(xcb_drawable_t drawable)
+{
+    xcb_connection_t *c = conn();
+    const xcb_damage_damage_t damage = xcb_generate_id(c);
+    xcb::Error error(xcb_request_check(
+        c, xcb_damage_create_checked(c, damage, drawable, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY)));
+    if (!error)
+        damage_ = damage;
+}
+
+bool X11ScreenRecorder::changedSinceLastGrab()
+{
+    xcb_connection_t *c = conn();
+    bool changed = damage_ == XCB_NONE;
+    while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+        if ((e->response_type & 0x7f) == damageEvent_ + XCB_DAMAGE_NOTIFY)
+            changed = true;
+        std::free(e);
+    }
+    if (!hidesPointer_ && hasXFixes_) {
+        // The drawn pointer moves without damaging anything.
+        xcb::Reply<xcb_query_pointer_reply_t> pointer(
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, display_.screen->root), nullptr));
+        if (pointer) {
+            const std::pair<int, int> at{pointer->root_x, pointer->root_y};
+            if (at != lastPointer_)
+                changed = true;
+            lastPointer_ = at;
+        }
+    }
+    return changed || xcb_connection_has_error(c);
+}
+
 void X11ScreenRecorder::streamStopped(const QString &why)
 {
     if (reportedStop_.exchange(true))
@@ -478,7 +517,9 @@ void X11ScreenRecorder::captureLoop()
         next += std::chrono::microseconds(std::int64_t(kFrameInterval * 1e6));
         av::Frame frame;
         double hostTime = 0;
-        switch (grab(frame, hostTime)) {
+        // A window that went away damages nothing, so it is looked for once a second.
+        const bool due = changedSinceLastGrab() || (windowID_ && frames % 30 == 0);
+        switch (due ? grab(frame, hostTime) : Grab::skipped) {
         case Grab::frame: {
             std::lock_guard guard(writerLock_);
             if (writer_)
@@ -494,7 +535,8 @@ void X11ScreenRecorder::captureLoop()
             streamStopped(QStringLiteral("The connection to the display server was lost."));
             return;
         }
-        if (displayOutput_ && ++frames % 30 == 0 && !displayBounds(*displayOutput_)) {
+        ++frames;
+        if (displayOutput_ && frames % 30 == 0 && !displayBounds(*displayOutput_)) {
             streamStopped(xcb_connection_has_error(conn()) ? QStringLiteral("The connection to the display server was lost.")
                                                            : QStringLiteral("The display was disconnected."));
             return;
@@ -521,7 +563,7 @@ void X11ScreenRecorder::microphoneLoop()
         const double hostTime = now - double(latency) / 1e6 - kMicChunkSamples / MovieWriter::audioSampleRate;
         {
             std::lock_guard guard(levelLock_);
-            level_ = levelOf(chunk.data(), kMicChunkSamples);
+            level_ = MicrophoneLevelMonitor::level(chunk);
         }
         av::Frame buffer = makeAudioBuffer(chunk);
         std::lock_guard guard(writerLock_);
@@ -538,8 +580,12 @@ void X11ScreenRecorder::shutDown()
     if (microphoneThread_.joinable())
         microphoneThread_.join();
     microphone_.reset();
-    if (windowID_ && display_.connection && !xcb_connection_has_error(conn())) {
-        xcb_composite_unredirect_window(conn(), *windowID_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    if (display_.connection && !xcb_connection_has_error(conn())) {
+        if (damage_ != XCB_NONE)
+            xcb_damage_destroy(conn(), damage_);
+        damage_ = XCB_NONE;
+        if (windowID_)
+            xcb_composite_unredirect_window(conn(), *windowID_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
         xcb_flush(conn());
     }
     shm_.reset();

@@ -240,8 +240,11 @@ QList<TranscriptParagraph> Transcript::paragraphs(CaptionScript script) const
     if (!list)
         return {};
     QList<TranscriptPause> sorted = pauses;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const TranscriptPause &a, const TranscriptPause &b) { return a.start < b.start; });
+    // Not-a-number starts go last, so the comparison stays a strict weak order.
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TranscriptPause &a, const TranscriptPause &b) {
+        const bool aNan = std::isnan(a.start), bNan = std::isnan(b.start);
+        return aNan != bNan ? bNan : (!aNan && a.start < b.start);
+    });
 
     QList<TranscriptParagraph> result;
     QList<TranscriptToken> tokens;

@@ -42,6 +42,11 @@ void gemmNT(int m, int n, int k, const float *a, int lda, const float *b, int ld
 void gemmNN(int m, int n, int k, const float *a, int lda, const float *b, int ldb, float *c, int ldc,
             float beta = 0.0f);
 
+// Sum of a[i] * b[i].
+float dot(const float *a, const float *b, int n);
+// y[i] += a * x[i].
+void addScaled(float *y, const float *x, float a, int n);
+
 // Makes the BLAS library run on the calling thread only.
 void useSingleThreadedBlas();
 

@@ -141,7 +141,8 @@ std::vector<WhisperEngine::Attempt> WhisperEngine::decodeAttempts(const std::vec
         attempts[i].stats.noSpeechProb = row[size_t(tk.noSpeech)];
         logits[i].assign(prefill[i].end() - vocab, prefill[i].end());
     }
-    const int limit = std::max(1, options.sampleLength);
+    // At most half the context: the other half is for the prompt and the prefix.
+    const int limit = std::clamp(options.sampleLength, 1, context / 2);
     std::vector<float> logprobs(static_cast<size_t>(vocab));
     for (int step = 0; step < limit; ++step) {
         std::vector<DecoderState *> next;
@@ -258,9 +259,16 @@ void WhisperEngine::addWords(const Window &window, const std::vector<int> &text,
         for (size_t i = 0; i < w.size(); ++i)
             matrix[i] += w[i] / float(scores[0].size());
     }
-    std::vector<int> withEnd = text;
-    withEnd.push_back(tk.endOfText);
-    auto words = timeWords(splitIntoWords(*tokenizer_, withEnd), matrix, rows, cols, probabilities);
+    // Words never run across a segment boundary.
+    std::vector<WordTokens> split;
+    int first = 0;
+    for (int count : segmentTextCounts) {
+        const auto part = splitIntoWords(*tokenizer_, std::vector<int>(text.begin() + first, text.begin() + first + count));
+        split.insert(split.end(), part.begin(), part.end());
+        first += count;
+    }
+    split.push_back({QString(), {tk.endOfText}});
+    auto words = timeWords(split, matrix, rows, cols, probabilities);
     if (!words.empty() && words.back().tokens == std::vector<int>{tk.endOfText})
         words.pop_back();
     mergePunctuation(words);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace qs::AudioSamples {
@@ -25,16 +26,16 @@ struct Track {
     AVRational timeBase{0, 1};
     av::CodecContext decoder;
     av::Resampler resampler;
-    AVChannelLayout inLayout{};
+    AVChannelLayout frameLayout{}; // as the decoder gives it, to notice changes
     int inRate = 0;
     int inFormat = -1;
     std::optional<double> firstSeconds;
     std::vector<float> samples;
 
     Track() = default;
-    Track(Track &&) = default;
-    Track &operator=(Track &&) = default;
-    ~Track() { av_channel_layout_uninit(&inLayout); }
+    Track(const Track &) = delete;
+    Track &operator=(const Track &) = delete;
+    ~Track() { av_channel_layout_uninit(&frameLayout); }
 };
 
 // Drains what the resampler still holds into the track.
@@ -58,21 +59,23 @@ void flushResampler(Track &track)
 
 void makeResampler(Track &track, const AVFrame &frame)
 {
-    av_channel_layout_uninit(&track.inLayout);
-    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame.ch_layout.nb_channels <= 0) {
-        if (frame.ch_layout.nb_channels <= 0)
-            fail(Kind::unreadable);
-        av_channel_layout_default(&track.inLayout, frame.ch_layout.nb_channels);
-    } else if (av_channel_layout_copy(&track.inLayout, &frame.ch_layout) < 0) {
+    av_channel_layout_uninit(&track.frameLayout);
+    if (av_channel_layout_copy(&track.frameLayout, &frame.ch_layout) < 0)
         fail(Kind::unreadable);
-    }
     track.inRate = frame.sample_rate;
     track.inFormat = frame.format;
 
+    // A layout without channel order is taken as the usual one for its channel count.
+    AVChannelLayout in{};
+    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&in, frame.ch_layout.nb_channels);
+    else if (av_channel_layout_copy(&in, &frame.ch_layout) < 0)
+        fail(Kind::unreadable);
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     SwrContext *raw = nullptr;
-    const int made = swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, kSampleRate, &track.inLayout,
+    const int made = swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, kSampleRate, &in,
                                          AVSampleFormat(frame.format), frame.sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&in);
     track.resampler.reset(raw);
     if (made < 0 || !raw || swr_init(raw) < 0)
         fail(Kind::unreadable);
@@ -80,10 +83,12 @@ void makeResampler(Track &track, const AVFrame &frame)
 
 void convert(Track &track, const AVFrame &frame)
 {
-    if (frame.sample_rate <= 0 || frame.nb_samples <= 0)
+    if (frame.nb_samples <= 0)
         return;
+    if (frame.sample_rate <= 0 || frame.ch_layout.nb_channels <= 0)
+        fail(Kind::unreadable);
     const bool changed = !track.resampler || frame.sample_rate != track.inRate || frame.format != track.inFormat
-        || av_channel_layout_compare(&frame.ch_layout, &track.inLayout) != 0;
+        || av_channel_layout_compare(&frame.ch_layout, &track.frameLayout) != 0;
     if (changed) {
         flushResampler(track);
         makeResampler(track, frame);
@@ -122,16 +127,17 @@ void decode(Track &track, const AVPacket *packet, AVFrame &frame)
     }
 }
 
-std::vector<float> mix(std::vector<Track> &tracks)
+std::vector<float> mix(std::vector<std::unique_ptr<Track>> &tracks)
 {
     if (tracks.size() == 1)
-        return std::move(tracks.front().samples);
+        return std::move(tracks.front()->samples);
     double earliest = std::numeric_limits<double>::infinity();
-    for (const Track &t : tracks)
-        if (t.firstSeconds && !t.samples.empty())
-            earliest = std::min(earliest, *t.firstSeconds);
+    for (const auto &t : tracks)
+        if (t->firstSeconds && !t->samples.empty())
+            earliest = std::min(earliest, *t->firstSeconds);
     std::vector<float> mixed;
-    for (const Track &t : tracks) {
+    for (const auto &track : tracks) {
+        const Track &t = *track;
         if (t.samples.empty())
             continue;
         const double lead = t.firstSeconds ? *t.firstSeconds - earliest : 0.0;
@@ -157,7 +163,7 @@ std::vector<float> load(const QString &movie, const CancelToken &cancel)
     if (avformat_find_stream_info(input.get(), nullptr) < 0)
         fail(Kind::unreadable);
 
-    std::vector<Track> tracks;
+    std::vector<std::unique_ptr<Track>> tracks;
     std::vector<int> trackOfStream(input->nb_streams, -1);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream *stream = input->streams[i];
@@ -166,16 +172,16 @@ std::vector<float> load(const QString &movie, const CancelToken &cancel)
         const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
         if (!codec)
             fail(Kind::unreadable);
-        Track track;
-        track.streamIndex = int(i);
-        track.timeBase = stream->time_base;
-        track.decoder.reset(avcodec_alloc_context3(codec));
-        if (!track.decoder)
+        auto track = std::make_unique<Track>();
+        track->streamIndex = int(i);
+        track->timeBase = stream->time_base;
+        track->decoder.reset(avcodec_alloc_context3(codec));
+        if (!track->decoder)
             throw av::AvError("avcodec_alloc_context3", AVERROR(ENOMEM));
-        if (avcodec_parameters_to_context(track.decoder.get(), stream->codecpar) < 0)
+        if (avcodec_parameters_to_context(track->decoder.get(), stream->codecpar) < 0)
             fail(Kind::unreadable);
-        track.decoder->pkt_timebase = stream->time_base;
-        if (avcodec_open2(track.decoder.get(), codec, nullptr) < 0)
+        track->decoder->pkt_timebase = stream->time_base;
+        if (avcodec_open2(track->decoder.get(), codec, nullptr) < 0)
             fail(Kind::unreadable);
         trackOfStream[i] = int(tracks.size());
         tracks.push_back(std::move(track));
@@ -194,12 +200,12 @@ std::vector<float> load(const QString &movie, const CancelToken &cancel)
             fail(Kind::unreadable);
         const int index = packet->stream_index;
         if (index >= 0 && size_t(index) < trackOfStream.size() && trackOfStream[size_t(index)] >= 0)
-            decode(tracks[size_t(trackOfStream[size_t(index)])], packet.get(), *frame);
+            decode(*tracks[size_t(trackOfStream[size_t(index)])], packet.get(), *frame);
         av_packet_unref(packet.get());
     }
-    for (Track &track : tracks) {
-        decode(track, nullptr, *frame);
-        flushResampler(track);
+    for (auto &track : tracks) {
+        decode(*track, nullptr, *frame);
+        flushResampler(*track);
     }
 
     std::vector<float> samples = mix(tracks);

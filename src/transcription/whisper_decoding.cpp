@@ -54,6 +54,8 @@ std::vector<Chunk> chunks(const std::vector<float> &samples, int sampleRate)
     std::vector<Chunk> result;
     if (n == 0)
         return result;
+    if (sampleRate < 10)
+        throw QsError(QStringLiteral("The speech engine's sample rate is too low."));
     if (n <= maxLength) {
         result.push_back({0, n});
         return result;

@@ -34,6 +34,8 @@ std::unique_ptr<WhisperTranscriber> WhisperTranscriber::create(std::shared_ptr<s
     std::unique_ptr<speech::SpeechEngine> engine;
     try {
         engine = backend->create(configuration);
+    } catch (const std::bad_alloc &) {
+        throw; // the machine ran short, the files may be fine
     } catch (...) {
         // A variant that does not load is removed, so the next run downloads it again.
         QDir(WhisperModels::variantFolder(folder, backend->repository(), model)).removeRecursively();

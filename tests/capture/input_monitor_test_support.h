@@ -12,7 +12,7 @@ public:
     PrivateDisplay()
     {
         server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten",
-                                               "tcp", "-noreset", "+extension", "XInputExtension"});
+                                               "tcp", "-noreset", "-br", "+extension", "XInputExtension"});
         if (!server_.waitForStarted(5000))
             return;
         QByteArray number;
@@ -44,6 +44,12 @@ public:
     PrivateDisplay &operator=(const PrivateDisplay &) = delete;
 
     bool ok() const { return !name_.isEmpty(); }
+    // Ends the server at once, as a crash would.
+    void kill()
+    {
+        server_.kill();
+        server_.waitForFinished(3000);
+    }
     QByteArray error() { return server_.readAllStandardError(); }
 
 private:

@@ -1,3 +1,4 @@
+#include "capture/capture_catalog.h"
 #include "capture/event_log_document.h"
 #include "capture/movie_writer.h"
 #include "capture/screen_recorder.h"
@@ -234,4 +235,142 @@ TEST(ScreenRecorder, HarnessReportsAWindowThatGoesAwayOnce)
     EXPECT_EQ(p.codecs.trimmed(), "hevc");
     EXPECT_GT(p.duration, 1.0);
     EXPECT_LT(p.duration, 5.0);
+}
+
+TEST(ScreenRecorder, DisplaysOfTheCatalogueCanBeRecorded)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the X display of the test environment";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << display.error().constData();
+    const std::vector<qs::CaptureSourceInfo> sources = qs::CaptureCatalog::sources(std::nullopt, 0);
+    ASSERT_FALSE(sources.empty());
+    ASSERT_FALSE(sources.front().isWindow);
+    QTemporaryDir dir;
+    auto recorder = qs::ScreenRecorder::create();
+    recorder->start({sources.front().id, std::nullopt, dir.path(), std::nullopt, {}, false});
+    EXPECT_EQ(recorder->area(), QRectF(0, 0, 1920, 1080));
+    EXPECT_EQ(recorder->pixelWidth(), 1920);
+    EXPECT_EQ(recorder->pixelHeight(), 1080);
+    QThread::msleep(300);
+    const auto [duration, timeline] = recorder->stop();
+    EXPECT_GT(duration, 0.2);
+    EXPECT_TRUE(timeline.hasStarted());
+    EXPECT_TRUE(QFile::exists(dir.filePath("original.mov")));
+    EXPECT_THROW(recorder->stop(), qs::MovieWriter::Failure);
+}
+
+namespace {
+
+// Starts an xterm on the current display and gives its window number.
+QString startXterm(QProcess &xterm)
+{
+    xterm.start("xterm", {"-geometry", "80x24+10+10", "-e", "sh", "-c", "while :; do date; sleep 0.2; done"});
+    if (!xterm.waitForStarted(10000))
+        return {};
+    const auto found =
+        qstest::runProgram("xdotool", {"search", "--sync", "--pid", QString::number(xterm.processId())}, 10000);
+    return QString::fromUtf8(found.out.trimmed().split('\n').first());
+}
+
+} // namespace
+
+TEST(ScreenRecorder, ARecordedWindowIsFollowedAsItMoves)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the X display of the test environment";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << display.error().constData();
+    QProcess xterm;
+    const QString window = startXterm(xterm);
+    ASSERT_FALSE(window.isEmpty());
+    QTemporaryDir dir;
+    auto recorder = qs::ScreenRecorder::create();
+    recorder->start({"window:" + window, std::nullopt, dir.path(), std::nullopt, {}, false});
+    EXPECT_EQ(recorder->windowID(), window.toUInt());
+    const QRectF before = recorder->area();
+    // The inside of the window, just within its border.
+    EXPECT_NEAR(before.x(), 10, 2);
+    EXPECT_NEAR(before.y(), 10, 2);
+    EXPECT_EQ(recorder->pixelWidth() % 2, 0);
+    ASSERT_EQ(qstest::runProgram("xdotool", {"windowmove", "--sync", window, "700", "300"}).exitCode, 0);
+    const std::optional<QRectF> moved = recorder->currentWindowBounds();
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->topLeft() - before.topLeft(), QPointF(690, 290));
+    EXPECT_EQ(moved->size(), before.size());
+    QThread::msleep(300);
+    recorder->stop();
+    xterm.kill();
+    xterm.waitForFinished(5000);
+}
+
+// The X server dies during a recording: one message, and the movie so far is kept.
+TEST(ScreenRecorder, HarnessReportsALostDisplayServerOnceAndKeepsTheMovie)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the test environment";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << display.error().constData();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("lecture");
+    QProcess record;
+    record.start(QStringLiteral(QS_QSDEV), {"record", "--source", firstDisplay(), "--seconds", "10", folder});
+    ASSERT_TRUE(record.waitForStarted(10000));
+    ASSERT_TRUE(record.waitForReadyRead(15000)) << record.readAllStandardError().constData();
+    QThread::msleep(1500);
+    display.kill();
+    ASSERT_TRUE(record.waitForFinished(30000));
+    const QByteArray out = record.readAllStandardOutput();
+    EXPECT_EQ(record.exitCode(), 0) << record.readAllStandardError().constData();
+    EXPECT_EQ(out.count("problem: "), 1) << out.constData();
+    EXPECT_TRUE(out.contains("went away. The connection to the display server was lost.")) << out.constData();
+    const Probe p = probe(folder + "/original.mov");
+    EXPECT_EQ(p.codecs.trimmed(), "hevc");
+    EXPECT_GT(p.duration, 1.0);
+    EXPECT_LT(p.duration, 5.0);
+}
+
+namespace {
+
+// The brightest luma value of a 48×48 square around (x, y) in the movie's middle frame.
+int brightestAround(const QString &movie, int x, int y)
+{
+    const auto frame = qstest::runProgram(
+        "ffmpeg", {"-v", "error", "-ss", "0.5", "-i", movie, "-frames:v", "1", "-vf",
+                   QStringLiteral("crop=48:48:%1:%2,format=gray").arg(x - 8).arg(y - 8), "-f", "rawvideo", "-"});
+    int brightest = -1;
+    for (char c : frame.out)
+        brightest = std::max(brightest, int(static_cast<unsigned char>(c)));
+    return frame.out.size() == 48 * 48 ? brightest : -1;
+}
+
+} // namespace
+
+// On a black screen the drawn pointer is the only bright thing; asked to hide
+// it (with input being logged), the picture stays black.
+TEST(ScreenRecorder, HarnessDrawsThePointerUnlessAskedToHideIt)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the X display of the test environment";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << display.error().constData();
+    ASSERT_EQ(qstest::runProgram("xdotool", {"mousemove", "960", "540"}).exitCode, 0);
+    QTemporaryDir dir;
+    for (const bool hide : {false, true}) {
+        SCOPED_TRACE(hide ? "hidden" : "drawn");
+        const QString folder = dir.filePath(hide ? "hidden" : "drawn");
+        QStringList args{"record", "--source", firstDisplay(), "--seconds", "1.5", folder};
+        if (hide)
+            args << "--hide-pointer";
+        const auto run = qstest::runQsdev(args, 30000);
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        EXPECT_TRUE(run.out.contains(hide ? "pointer hidden yes" : "pointer hidden no")) << run.out.constData();
+        const int brightest = brightestAround(folder + "/original.mov", 960, 540);
+        ASSERT_GE(brightest, 0);
+        if (hide) {
+            EXPECT_LT(brightest, 40);
+        } else {
+            EXPECT_GT(brightest, 150);
+        }
+    }
 }

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/stat.h>
 
 using namespace qs;
@@ -264,7 +267,7 @@ TEST(MovieDuration, KilledFragmentedWriterStillHasItsDuration)
                             movie});
     ASSERT_TRUE(writer.waitForStarted());
     // Wait for a few fragments, then kill the writer without letting it finish the file.
-    for (int i = 0; i < 100 && QFileInfo(movie).size() < 40000; ++i)
+    for (int i = 0; i < 200 && QFileInfo(movie).size() < 40000; ++i)
         QThread::msleep(50);
     writer.kill();
     writer.waitForFinished();
@@ -401,12 +404,13 @@ TEST(LectureFixture, RoundTripReproducesEveryDocument)
     QTemporaryDir dir;
     const auto result = qstest::runQsdev({"roundtrip", qstest::fixturePath("lib-lecture"), dir.path()});
     ASSERT_EQ(result.exitCode, 0) << result.err.constData();
-    for (const char *name : {"meta.json", "transcript.json", "notes.json", "reels/reels.json"}) {
+    for (const char *name : {"meta.json", "transcript.json", "notes.json", "reels/reels.json", "events.json"}) {
         SCOPED_TRACE(name);
         const QByteArray original = qstest::readFile(qstest::fixturePath(QString("lib-lecture/") + name));
         EXPECT_FALSE(original.isEmpty());
         EXPECT_EQ(qstest::readFile(QDir(dir.path()).filePath(name)), original);
-        EXPECT_EQ(original.contains('\n'), QString(name) != "transcript.json");
+        const bool compact = QString(name) == "transcript.json" || QString(name) == "events.json";
+        EXPECT_EQ(original.contains('\n'), !compact);
     }
 }
 
@@ -445,4 +449,27 @@ TEST(LectureFixture, CreateTwiceInOneMinute)
         QDir(dir.filePath("lib")).removeRecursively();
     }
     FAIL() << "the two folders never fell in one minute";
+}
+
+TEST(LectureFolderSave, WaitsForTheFolderLock)
+{
+    QTemporaryDir dir;
+    const QString folder = makeLecture(dir.path(), "x", metaFor("Before", kDay));
+    Lecture lecture = LectureFolders::scan(dir.path()).value(0);
+    lecture.title = "After";
+    std::atomic<bool> saved{false};
+    std::thread saver;
+    {
+        const auto held = LectureFolders::lockFolder(folder + "/");
+        saver = std::thread([&] {
+            LectureFolders::save(lecture);
+            saved = true;
+        });
+        QThread::msleep(100);
+        EXPECT_FALSE(saved.load());
+        EXPECT_EQ(LectureFolders::meta(folder)->title, "Before");
+    }
+    saver.join();
+    EXPECT_TRUE(saved.load());
+    EXPECT_EQ(LectureFolders::meta(folder)->title, "After");
 }

@@ -210,6 +210,7 @@ TEST(Transcript, ParagraphsTrailingPauses)
     // Pauses after the last word of a long paragraph: the first ends it, the rest start a new one;
     // a pause at infinity or not-a-number and those after it are left out.
     const QList<TranscriptPause> pauses{{100, 1},
+                                        {std::nan(""), 1},
                                         {50, 1},
                                         {std::numeric_limits<double>::infinity(), 1},
                                         {200, 1}};

@@ -14,6 +14,22 @@ namespace qstest {
 // A speech backend whose downloads and loads a test writes down; the model hub
 // cannot be reached from tests of the service.
 class ScriptedBackend : public qs::speech::SpeechBackend {
+    // What the caller owns: it forwards to an engine the backend keeps.
+    class Forwarding : public qs::speech::SpeechEngine {
+    public:
+        explicit Forwarding(std::shared_ptr<ScriptedEngine> engine) : engine_(std::move(engine)) {}
+        QString detectLanguage(const std::vector<float> &samples) override { return engine_->detectLanguage(samples); }
+        std::vector<qs::speech::Outcome> transcribe(const std::vector<std::vector<float>> &arrays,
+                                                    const qs::speech::DecodingOptions &options,
+                                                    const qs::speech::DecodingCallback &callback) override
+        {
+            return engine_->transcribe(arrays, options, callback);
+        }
+
+    private:
+        std::shared_ptr<ScriptedEngine> engine_;
+    };
+
 public:
     std::vector<double> downloadReports{0.5, 1.0};
     size_t weightFilesWritten = 3;        // how many weight files a download leaves
@@ -23,6 +39,8 @@ public:
 
     std::vector<qs::speech::DownloadRequest> downloads;
     std::vector<qs::speech::EngineConfiguration> configurations;
+    // Every engine made stays here, so that a test reads what it saw after the run let it go.
+    std::vector<std::shared_ptr<ScriptedEngine>> engines;
     ScriptedEngine *lastEngine = nullptr;
     std::function<void()> onCreate;
 
@@ -48,11 +66,12 @@ public:
             onCreate();
         if (failLoad)
             throw std::runtime_error("the model does not load");
-        auto engine = std::make_unique<ScriptedEngine>();
+        auto engine = std::make_shared<ScriptedEngine>();
         if (prepare)
             prepare(*engine);
+        engines.push_back(engine);
         lastEngine = engine.get();
-        return engine;
+        return std::make_unique<Forwarding>(engine);
     }
 
     static void writeWeight(const QString &variant, const QString &file)

@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include "capture/event_log_document.h"
 #include "library/format.h"
 #include "library/lecture_folders.h"
 #include "library/notes_document.h"
@@ -82,6 +83,18 @@ int roundtrip(const QStringList &args)
         reels->write(out);
     report(ReelsDocument::fileName, in.exists(ReelsDocument::fileName), reels.has_value());
 
+    const QString eventsName = QStringLiteral("events.json");
+    std::optional<EventLogDocument> events;
+    if (in.exists(eventsName)) {
+        try {
+            events = EventLogDocument::read(in.filePath(eventsName));
+            events->write(QDir(out).filePath(eventsName));
+        } catch (const JsonError &) {
+            events.reset();
+        }
+    }
+    report(eventsName, in.exists(eventsName), events.has_value());
+
     if (written == 0 && unreadable == 0) {
         qsdev::err() << "qsdev roundtrip: no lecture documents in “" << folder << "”\n";
         return 1;
@@ -127,10 +140,24 @@ QString statusText(const LectureStatus &s)
     return {};
 }
 
+int samples(const QStringList &args);
+
+// "samples MOVIE" belongs to the transcription commands; without arguments the
+// name lists the sample lectures.
+int forwardSamples(const QStringList &args)
+{
+    for (const qsdev::Command &c : qsdev::commands()) {
+        const auto *target = c.run.target<int (*)(const QStringList &)>();
+        if (c.name == QLatin1String("samples") && !(target && *target == &samples))
+            return c.run(args);
+    }
+    return qsdev::usageError(QStringLiteral("samples"));
+}
+
 int samples(const QStringList &args)
 {
     if (!args.isEmpty())
-        return qsdev::usageError(QStringLiteral("samples"));
+        return forwardSamples(args);
     const QDateTime now = QDateTime::currentDateTime();
     for (const Lecture &l : sampleLectures(now)) {
         QStringList scripts;
@@ -156,7 +183,7 @@ const qsdev::Registration scanCommand{
      QStringLiteral("list the lectures of a library folder, newest first"), qsdev::AppKind::Core, scan}};
 const qsdev::Registration samplesCommand{{QStringLiteral("samples"), QString(),
                                           QStringLiteral("list the built-in sample lectures with their counts"),
-                                          qsdev::AppKind::Core, samples}};
+                                          qsdev::AppKind::Core, &samples}};
 const qsdev::Registration createCommand{
     {QStringLiteral("create"), QStringLiteral("LIBRARY"),
      QStringLiteral("make a new lecture folder named by the current minute"), qsdev::AppKind::Core, create}};

@@ -7,13 +7,17 @@
 #include "transcription/cut_candidates.h"
 #include "transcription/hinglish_text.h"
 #include "transcription/whisper_models.h"
+#include "transcription/whisper_service.h"
 #include "transcription/whisper_service_error.h"
 
 #include <QUrl>
 
 #include <QDir>
 
+#include <cmath>
 #include <exception>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -156,6 +160,70 @@ int modelDownload(const QStringList &raw)
     }
 }
 
+QString stageName(const qs::TranscriptionStage &stage)
+{
+    using Kind = qs::TranscriptionStage::Kind;
+    switch (stage.kind) {
+    case Kind::downloading: return QStringLiteral("downloading");
+    case Kind::loadingModel: return QStringLiteral("loadingModel");
+    case Kind::transcribing: return QStringLiteral("transcribing");
+    case Kind::findingBoard: return QStringLiteral("findingBoard");
+    case Kind::writingNotes: return QStringLiteral("writingNotes");
+    case Kind::cuttingReels: return QStringLiteral("cuttingReels");
+    }
+    return {};
+}
+
+// Prints each stage once, and a fraction only when it reaches a new tenth (or the end).
+qs::StageProgress stagePrinter()
+{
+    struct State {
+        std::mutex mutex;
+        QString last;
+    };
+    auto state = std::make_shared<State>();
+    return [state](const qs::TranscriptionStage &stage) {
+        QString line = stageName(stage);
+        if (stage.hasFraction())
+            line += QLatin1Char(' ') + QString::number(std::floor(stage.fraction * 10) / 10, 'f', 1);
+        std::lock_guard lock(state->mutex);
+        if (line == state->last)
+            return;
+        state->last = line;
+        out() << "stage " << line << '\n';
+        out().flush();
+    };
+}
+
+int transcribe(const QStringList &raw)
+{
+    Args args(raw);
+    const std::optional<QString> model = args.option(QStringLiteral("model"));
+    const std::optional<QString> hub = args.option(QStringLiteral("hub"));
+    if (args.malformed || !model || args.positional.size() != 1)
+        return usageError(QStringLiteral("transcribe"));
+    const QString folder = args.positional.front();
+    try {
+        const QUrl hubUrl = hub ? QUrl(*hub) : QUrl();
+        qs::WhisperService service(std::make_shared<qs::speech::WhisperBackend>(hubUrl),
+                                   QString::fromLatin1(qs::WhisperModels::kSmall), hubUrl);
+        const qs::Transcript transcript = service.transcribe(QDir(folder).filePath(QStringLiteral("original.mov")),
+                                                             *model, stagePrinter(), interruptToken());
+        transcript.write(folder);
+        const auto words = transcript.wordsFor(qs::CaptionScript::hinglish).value_or(QList<qs::TranscriptWord>{});
+        out() << "wrote " << qs::Transcript::fileName << ": " << words.size() << " words, "
+              << transcript.pauses.size() << " pauses\n";
+        out().flush();
+        return 0;
+    } catch (const qs::Cancelled &) {
+        err() << "cancelled\n";
+        err().flush();
+        return 130;
+    } catch (const std::exception &e) {
+        return failed(e);
+    }
+}
+
 const Registration r1{{"romanise", "TEXT", "Hinglish spelling and word keys of a text", AppKind::Core, romanise}};
 const Registration r2{{"scripts", "WORD...", "Hinglish and Hindi caption spellings of words", AppKind::Core, scripts}};
 const Registration r3{{"samples", "MOVIE", "reads a movie's sound as 16 kHz mono samples", AppKind::Core, samples}};
@@ -165,5 +233,7 @@ const Registration r5{{"wer", "REF HYP", "word error rate of a transcribed text 
 const Registration r6{{"model-status", "MODEL", "whether a speech model is downloaded", AppKind::Core, modelStatus}};
 const Registration r7{{"model-download", "MODEL [--hub URL]", "downloads a speech model into the models folder",
                        AppKind::Core, modelDownload}};
+const Registration r8{{"transcribe", "FOLDER --model MODEL [--hub URL]",
+                       "transcribes a lecture folder's original.mov into transcript.json", AppKind::Core, transcribe}};
 
 } // namespace

@@ -102,7 +102,13 @@ int main(int argc, char **argv)
     }
     const QString name = QString::fromLocal8Bit(argv[1]);
     const auto &list = registry();
-    const auto it = std::find_if(list.begin(), list.end(), [&](const Command &c) { return c.name == name; });
+    // Two commands may share a name when one takes no arguments ("samples" lists
+    // the sample lectures, "samples MOVIE" reads a movie's sound).
+    const bool bare = argc == 2;
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const Command &c) { return c.name == name && c.usage.isEmpty() == bare; });
+    if (it == list.end())
+        it = std::find_if(list.begin(), list.end(), [&](const Command &c) { return c.name == name; });
     if (it == list.end()) {
         err() << "qsdev: unknown command “" << name << "”; try “qsdev help”.\n";
         return 2;
