@@ -173,7 +173,7 @@ void MovieEncoder::writeAudio(const float *left, const float *right, int count)
     drainAudio(false);
 }
 
-void MovieEncoder::writeSilence(int64_t count)
+void SoundSink::writeSilence(int64_t count)
 {
     static const std::vector<float> zeros(4096, 0.0f);
     while (count > 0) {
@@ -396,24 +396,45 @@ private:
 
 // Lays the sound of each kept stretch at its place on output time, sped up where
 // the stretch is; every stretch ends on its own sample count, so nothing drifts.
-class AudioComposer {
+} // namespace
+
+class AudioComposerState {
 public:
-    explicit AudioComposer(const VideoRenderer::Prepared &prepared) : prepared_(prepared)
+    AudioComposerState(const VideoRenderer::Prepared &prepared, double start)
+        : duration_(prepared.duration), offset_(sampleAt(start))
     {
         if (prepared.source.hasAudio)
             reader_.emplace(prepared.movie);
+        for (PlacedStretch stretch : prepared.stretches) {
+            if (stretch.outputEnd() <= start)
+                continue;
+            if (stretch.outputStart < start && stretch.audioStart) {
+                const double from = stretch.sourceStart + (start - stretch.outputStart) * stretch.speed;
+                if (from >= stretch.audioEnd)
+                    stretch.audioStart.reset();
+                else
+                    stretch.audioStart = std::max(*stretch.audioStart, from);
+            }
+            stretches_.push_back(stretch);
+        }
     }
 
-    // Writes the sound up to output time t.
-    void produceUntil(double t, MovieEncoder &encoder)
+    void produceUntil(double t, SoundSink &sink)
     {
-        const int64_t want = sampleAt(std::min(t, prepared_.duration));
+        struct Shifted : SoundSink {
+            SoundSink &sink;
+            int64_t offset;
+            Shifted(SoundSink &sink, int64_t offset) : sink(sink), offset(offset) {}
+            int64_t audioSamples() const override { return sink.audioSamples() + offset; }
+            void writeAudio(const float *l, const float *r, int n) override { sink.writeAudio(l, r, n); }
+        } encoder(sink, offset_);
+        const int64_t want = sampleAt(std::min(t, duration_));
         while (encoder.audioSamples() < want) {
-            if (index_ >= prepared_.stretches.size()) {
+            if (index_ >= stretches_.size()) {
                 encoder.writeSilence(want - encoder.audioSamples());
                 return;
             }
-            const PlacedStretch &stretch = prepared_.stretches[index_];
+            const PlacedStretch &stretch = stretches_[index_];
             const int64_t end = sampleAt(stretch.outputEnd());
             if (!stretch.audioStart || !reader_) {
                 encoder.writeSilence(std::min(end, want) - encoder.audioSamples());
@@ -446,7 +467,7 @@ public:
 private:
     static int64_t sampleAt(double t) { return std::llround(t * MovieEncoder::sampleRate); }
 
-    void deliver(MovieEncoder &encoder, int64_t end, const float *l, const float *r, size_t count)
+    void deliver(SoundSink &encoder, int64_t end, const float *l, const float *r, size_t count)
     {
         const int64_t room = end - encoder.audioSamples();
         const auto n = int(std::min<int64_t>(int64_t(count), std::max<int64_t>(room, 0)));
@@ -454,7 +475,7 @@ private:
     }
 
     // Decodes one block of the stretch's sound.
-    void step(const PlacedStretch &stretch, MovieEncoder &encoder, int64_t end)
+    void step(const PlacedStretch &stretch, SoundSink &encoder, int64_t end)
     {
         double time = 0;
         bool more = reader_->next(time, left_, right_);
@@ -492,7 +513,9 @@ private:
             finished_ = true;
     }
 
-    const VideoRenderer::Prepared &prepared_;
+    double duration_ = 0;
+    int64_t offset_ = 0;
+    std::vector<PlacedStretch> stretches_;
     std::optional<AudioReader> reader_;
     std::optional<TempoFilter> tempo_;
     size_t index_ = 0;
@@ -500,6 +523,17 @@ private:
     bool finished_ = false;
     std::vector<float> left_, right_, outLeft_, outRight_;
 };
+
+AudioComposer::AudioComposer(const VideoRenderer::Prepared &prepared, double start)
+    : state_(std::make_unique<AudioComposerState>(prepared, start))
+{
+}
+
+AudioComposer::~AudioComposer() = default;
+
+void AudioComposer::produceUntil(double t, SoundSink &sink) { state_->produceUntil(t, sink); }
+
+namespace {
 
 QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 

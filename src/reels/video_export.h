@@ -16,10 +16,36 @@ struct AVAudioFifo;
 
 namespace qs {
 
+// Where composed sound goes: 48 kHz stereo, planar floats.
+class SoundSink {
+public:
+    virtual ~SoundSink() = default;
+    virtual int64_t audioSamples() const = 0; // samples of output time written so far
+    virtual void writeAudio(const float *left, const float *right, int count) = 0;
+    void writeSilence(int64_t count);
+};
+
+class AudioComposerState;
+
+// Lays the sound of each kept stretch at its place on output time, sped up where
+// the stretch is, keeping the pitch; every stretch ends on its own sample count,
+// so nothing drifts over a long class.
+class AudioComposer {
+public:
+    // start: the output time the sink's first sample belongs to.
+    AudioComposer(const VideoRenderer::Prepared &prepared, double start = 0);
+    ~AudioComposer();
+    // Writes the sound up to output time t (counted with the sink's samples from start).
+    void produceUntil(double t, SoundSink &sink);
+
+private:
+    std::unique_ptr<AudioComposerState> state_;
+};
+
 // Writes an MPEG-4 movie: H.264 High, yuv420p, BT.709, constant 30 frames per
 // second with a key frame every 2 s, and AAC sound at 48 kHz stereo; the index
 // goes to the front of the file.
-class MovieEncoder {
+class MovieEncoder : public SoundSink {
 public:
     static constexpr int sampleRate = 48000;
 
@@ -33,13 +59,12 @@ public:
     // The next picture (converted from any RGB format).
     void writeVideo(const QImage &frame);
     // Stereo samples, planar.
-    void writeAudio(const float *left, const float *right, int count);
-    void writeSilence(int64_t count);
+    void writeAudio(const float *left, const float *right, int count) override;
     // Flushes the encoders and closes the file.
     void finish();
 
     int64_t videoFrames() const { return frames_; }
-    int64_t audioSamples() const { return samples_; }
+    int64_t audioSamples() const override { return samples_; }
 
 private:
     void encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame);
