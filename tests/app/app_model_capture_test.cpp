@@ -1,4 +1,5 @@
 #include "app_fakes.h"
+#include "support/test_support.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -224,4 +225,26 @@ TEST(AppModelCapture, PanelMetersTheSystemDefaultWithoutMicrophones)
     EXPECT_EQ(f.meter->starts, (std::vector<std::optional<QString>>{std::nullopt}));
     model->panelDidClose();
     EXPECT_EQ(f.meter->stops, 1);
+}
+
+TEST(AppModelCapture, PanelMetersTheSoundServersMicrophone)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the test environment";
+    QTemporaryDir dir;
+    AppModel::Collaborators c;
+    c.engine = std::make_shared<FakeEngine>();
+    c.environment = CaptureEnvironment::live();
+    c.defaults = std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+    AppModel model(std::move(c));
+    ASSERT_EQ(model.currentMicrophone()->id, "qs_mic");
+
+    // The virtual microphone hears silence, so the meter falls from its start value to 0.
+    model.panelDidOpen();
+    ASSERT_TRUE(finish(model.panelRefreshTask()));
+    ASSERT_FALSE(model.sources().isEmpty());
+    EXPECT_TRUE(model.sources().first().id.startsWith("display:"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.micLevel() < 0.05; }, 3000)) << model.micLevel();
+    model.panelDidClose();
+    EXPECT_EQ(model.panelTimer(), nullptr);
 }
