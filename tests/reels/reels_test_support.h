@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/input_event.h"
 #include "library/transcript.h"
 #include "reels/edit_timeline.h"
 
@@ -24,6 +25,17 @@ namespace reelstest {
 inline qs::TranscriptWord word(const QString &text, double start, double end, bool filler = false)
 {
     return qs::TranscriptWord{text, start, end, filler};
+}
+
+inline qs::InputEvent event(qs::InputEvent::Kind kind, double t, std::optional<double> x = std::nullopt,
+                           std::optional<double> y = std::nullopt)
+{
+    qs::InputEvent e;
+    e.t = t;
+    e.type = kind;
+    e.x = x;
+    e.y = y;
+    return e;
 }
 
 // Segment times compared within a nanosecond; speeds exactly.
