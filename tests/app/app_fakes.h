@@ -5,9 +5,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QCoroTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -44,6 +46,8 @@ struct FakeCapture {
     QList<qs::MicrophoneInfo> microphones{{"mic.a", "Mic A"}, {"mic.b", "Mic B"}, {"mic.c", "Mic C"}};
     std::optional<QString> defaultMicrophone = QStringLiteral("mic.b");
     int permissionReads = 0;
+    // How long a request and a listing take; zero answers at once.
+    std::chrono::milliseconds delay{0};
 
     static qs::CaptureEnvironment environment(const std::shared_ptr<FakeCapture> &fake)
     {
@@ -54,11 +58,15 @@ struct FakeCapture {
                     return fake->states.at(p);
                 },
             .request = [fake](qs::CapturePermission p) -> QCoro::Task<bool> {
+                if (fake->delay.count() > 0)
+                    co_await QCoro::sleepFor(fake->delay);
                 fake->requests.push_back(p);
                 fake->states[p] = fake->grants ? qs::PermissionState::granted : qs::PermissionState::notGranted;
                 co_return fake->grants;
             },
             .sources = [fake]() -> QCoro::Task<QList<qs::CaptureSourceInfo>> {
+                if (fake->delay.count() > 0)
+                    co_await QCoro::sleepFor(fake->delay);
                 ++fake->sourceListings;
                 co_return QList<qs::CaptureSourceInfo>(fake->sources); // a copy: co_return moves its operand
             },

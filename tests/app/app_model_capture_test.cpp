@@ -248,3 +248,35 @@ TEST(AppModelCapture, PanelMetersTheSoundServersMicrophone)
     model.panelDidClose();
     EXPECT_EQ(model.panelTimer(), nullptr);
 }
+
+TEST(AppModelCapture, WorkOutlivingTheModelDoesNothing)
+{
+    ModelFixture f;
+    f.capture->delay = std::chrono::milliseconds(30);
+    auto model = f.make();
+    QPointer<AppModel> watch(model.get());
+    model->setWebcamEnabled(true); // the camera request is under way
+    const auto allowing = model->allow(CapturePermission::inputMonitoring);
+    model->panelDidOpen();
+    const auto refreshing = model->panelRefreshTask();
+    model.reset();
+    ASSERT_TRUE(finish(allowing));
+    ASSERT_TRUE(finish(refreshing));
+    QTest::qWait(80);
+    EXPECT_FALSE(watch);
+    EXPECT_EQ(f.capture->requests.size(), 2u);
+    EXPECT_TRUE(f.settingsOpened.empty()); // the refused camera found no model to act on
+}
+
+TEST(AppModelCapture, StateMayChangeWhileSourcesAreListed)
+{
+    ModelFixture f;
+    f.capture->delay = std::chrono::milliseconds(30);
+    auto model = f.make();
+    auto refresh = TaskHandle::start([&](TaskHandle &) { return model->refreshSources(); });
+    EXPECT_FALSE(refresh->isFinished());
+    model->chooseMicrophone("mic.a"); // the GUI thread stays free meanwhile
+    ASSERT_TRUE(finish(refresh));
+    EXPECT_EQ(model->sources(), f.capture->sources);
+    EXPECT_EQ(model->selectedMicID(), std::optional<QString>("mic.a"));
+}
