@@ -212,3 +212,47 @@ TEST_F(VideoExport, CancellingKeepsTheOldTargetAndSuccessReplacesIt)
     EXPECT_EQ(reports.back(), 1.0);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
 }
+
+TEST_F(VideoExport, MovieWithoutSoundGivesAVideoWithoutSound)
+{
+    const QString silent = folder->filePath(QStringLiteral("silent.mov"));
+    makeMovie(silent, 1.0, true, false);
+    const QString out = folder->filePath(QStringLiteral("silent.mp4"));
+    VideoRenderer::exportVideo(silent, planOf({{0, 0.5, 1}, {0.6, 1, 2}}), out);
+    const SourceStreams streams = readStreams(out);
+    EXPECT_FALSE(streams.hasAudio);
+    EXPECT_NEAR(streams.videoEnd - streams.videoStart, 0.7, 1.0 / 30 + 1e-3);
+}
+
+TEST_F(VideoExport, CameraBeyondThePictureRepeatsItsEdgeAndCaptionSitsLow)
+{
+    VideoFrameReader reader(movie);
+    const AVFrame &frame = reader.frameAt(1.0); // frame 30: bars 1-4 white, bar 0 black
+    FrameScaler scaler;
+    Overlays overlays;
+    RenderPlan plan = planOf({{0, 4, 1}});
+    // Half the view lies left of the picture.
+    plan.camera = CameraPath(CameraPath::View{0.0, 0.5, 0.5, 0.5}, {}, 0.6);
+    const QImage wide = VideoRenderer::draw(frame, 1.0, plan, QSize(320, 240), overlays, scaler);
+    for (int x : {0, 40, 150}) {
+        SCOPED_TRACE(x);
+        EXPECT_LT(qGray(wide.pixel(x, 120)), 40); // the black first bar, stretched outwards
+    }
+    EXPECT_GT(qGray(wide.pixel(250, 120)), 200); // bar 1, scaled by two
+
+    RenderPlan captioned = planOf({{0, 4, 1}});
+    captioned.captions = CaptionTrack({TranscriptWord{QStringLiteral("hello"), 0.5, 1.5, false}});
+    const QSize size(640, 360);
+    const QImage plain = VideoRenderer::draw(frame, 1.0, planOf({{0, 4, 1}}), size, overlays, scaler);
+    const QImage withCaption = VideoRenderer::draw(frame, 1.0, captioned, size, overlays, scaler);
+    int top = size.height(), bottom = -1;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (plain.pixel(x, y) != withCaption.pixel(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(bottom, top);
+    // Centred 0.1 · H above the bottom edge.
+    EXPECT_NEAR((top + bottom) / 2.0, size.height() - 0.1 * size.height(), 4);
+}
