@@ -199,8 +199,11 @@ int runOne(const Shape &m, int threads)
     std::vector<const CrossCache *> ptrs;
     for (auto &c : caches)
         ptrs.push_back(&c);
+    const double encodeSeconds = seconds(t0);
     decodeBatch(ptrs, kTokens);
     const double batchSeconds = seconds(t0);
+    std::fprintf(stderr, "%s: batch encoding %.1f s, batch decoding %.1f s\n", m.name, encodeSeconds,
+                 batchSeconds - encodeSeconds);
     const double realTime = kArrays * kArraySeconds / batchSeconds;
 
     rusage usage{};

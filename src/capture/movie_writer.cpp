@@ -9,6 +9,8 @@ extern "C" {
 #include <QFile>
 #include <QFileInfo>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -32,6 +34,16 @@ constexpr int kLargestSide = 8192;
 // x265 speed preset: real time with room to spare for 2560 × 1440 at 30 fps.
 constexpr const char *kVideoPreset = "ultrafast";
 constexpr int kConversionThreads = 4;
+constexpr int kLargeBlock = 64;
+
+int usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(CPU_COUNT(&set), 1);
+    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+}
 
 std::int64_t ticks(double seconds)
 {
@@ -52,7 +64,7 @@ bool isSupportedSound(const AVFrame &buffer)
         && buffer.ch_layout.nb_channels == 1 && buffer.data[0];
 }
 
-// Raises the pixel-to-YUV conversion to BT.709, the matrix HD players assume.
+// Converts with the BT.709 matrix, the one players assume for HD pictures.
 void useHdColours(SwsContext *scaler, AVPixelFormat source)
 {
     const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(source);
@@ -139,6 +151,7 @@ private:
     bool enqueue(const AVFrame &source, std::int64_t pts, bool video);
     void run();
     void fail(const QString &text);
+    void failWithCurrentError();
     void encodeVideo(const AVFrame &source, std::int64_t pts);
     void encodeSound(const AVFrame &buffer, std::int64_t pts);
     void encodeSoundFrames(std::int64_t limit, bool last);
@@ -171,6 +184,7 @@ private:
     std::vector<float> samples_;   // sound not yet encoded
     std::size_t samplesRead_ = 0;  // samples_ before this index are encoded
     std::int64_t firstSample_ = 0; // sample index of samples_[samplesRead_]
+    std::int64_t soundShift_ = 0;  // the encoder's priming, in samples
     std::int64_t end_ = 0;
 
     mutable std::mutex mutex_; // guards everything below
@@ -236,7 +250,14 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const QString &path, int width,
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video->priv_data, "preset", kVideoPreset, 0);
     av_opt_set(video->priv_data, "forced-idr", "1", 0);
-    av_opt_set(video->priv_data, "x265-params", "log-level=none:open-gop=0:repeat-headers=0", 0);
+    // Large coding blocks suit screen pictures, which are mostly still (the
+    // encoder takes them for pictures of at least one block). Its thread pool
+    // matches the processors this process may use.
+    QString params = QStringLiteral("log-level=none:open-gop=0:repeat-headers=0:pools=%1").arg(usableProcessors());
+    if (width >= kLargeBlock && height >= kLargeBlock)
+        params += QStringLiteral(":ctu=%1").arg(kLargeBlock);
+    const QByteArray x265Params = params.toLatin1();
+    av_opt_set(video->priv_data, "x265-params", x265Params.constData(), 0);
     if (avcodec_open2(video, hevc, nullptr) < 0)
         throw unsupportedSize();
 
@@ -271,6 +292,7 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const QString &path, int width,
         if (!e->audioStream_ || avcodec_parameters_from_context(e->audioStream_->codecpar, sound) < 0)
             throw noAudio();
         e->audioStream_->time_base = kTimeBase;
+        e->soundShift_ = sound->initial_padding;
         e->soundFrame_ = av::allocFrame();
         e->soundFrame_->format = AV_SAMPLE_FMT_FLTP;
         e->soundFrame_->sample_rate = sound->sample_rate;
@@ -372,6 +394,21 @@ void MovieEncoder::fail(const QString &text)
     status_ = Status::failed;
 }
 
+// Records the error being handled as the writer's failure, in the words of
+// the library that failed (FFmpeg's own text, without the call's name).
+void MovieEncoder::failWithCurrentError()
+{
+    try {
+        throw;
+    } catch (const av::AvError &e) {
+        fail(avText(e.code()));
+    } catch (const QsError &e) {
+        fail(e.message());
+    } catch (const std::exception &e) {
+        fail(QString::fromLocal8Bit(e.what()));
+    }
+}
+
 void MovieEncoder::run()
 {
     for (;;) {
@@ -392,8 +429,8 @@ void MovieEncoder::run()
                 encodeVideo(*item.frame, item.pts);
             else
                 encodeSound(*item.frame, item.pts);
-        } catch (const QsError &e) {
-            fail(e.message());
+        } catch (...) {
+            failWithCurrentError();
         }
     }
     bool finishing = false;
@@ -404,8 +441,8 @@ void MovieEncoder::run()
     if (finishing && status() == Status::writing) {
         try {
             complete();
-        } catch (const QsError &e) {
-            fail(e.message());
+        } catch (...) {
+            failWithCurrentError();
         }
     }
 }
@@ -435,9 +472,12 @@ void MovieEncoder::encodeVideo(const AVFrame &source, std::int64_t pts)
 void MovieEncoder::encodeSound(const AVFrame &buffer, std::int64_t pts)
 {
     // Sound is laid end to end on the video time line: a gap before a buffer
-    // becomes silence, so the track stays in step with the picture.
+    // becomes silence, so the track stays in step with the picture. The
+    // encoder's priming plays first, in place of the line's first samples.
+    pts -= soundShift_;
     std::int64_t next = firstSample_ + static_cast<std::int64_t>(samples_.size() - samplesRead_);
     const int frameSize = audioCodec_->frame_size;
+    const int skip = static_cast<int>(std::clamp<std::int64_t>(next - pts, 0, buffer.nb_samples));
     while (pts > next) {
         const std::int64_t silence = std::min<std::int64_t>(pts - next, frameSize);
         samples_.insert(samples_.end(), static_cast<std::size_t>(silence), 0.0f);
@@ -448,11 +488,11 @@ void MovieEncoder::encodeSound(const AVFrame &buffer, std::int64_t pts)
     const int count = buffer.nb_samples;
     if (format == AV_SAMPLE_FMT_S16 || format == AV_SAMPLE_FMT_S16P) {
         const auto *in = reinterpret_cast<const std::int16_t *>(buffer.data[0]);
-        for (int i = 0; i < count; ++i)
+        for (int i = skip; i < count; ++i)
             samples_.push_back(static_cast<float>(in[i]) / 32768.0f);
     } else {
         const auto *in = reinterpret_cast<const float *>(buffer.data[0]);
-        samples_.insert(samples_.end(), in, in + count);
+        samples_.insert(samples_.end(), in + skip, in + count);
     }
     encodeSoundFrames(std::numeric_limits<std::int64_t>::max(), false);
 }
@@ -471,7 +511,8 @@ void MovieEncoder::encodeSoundFrames(std::int64_t limit, bool last)
         av::check(av_frame_make_writable(soundFrame_.get()), "av_frame_make_writable");
         soundFrame_->nb_samples = n;
         std::memcpy(soundFrame_->data[0], samples_.data() + samplesRead_, sizeof(float) * n);
-        soundFrame_->pts = firstSample_;
+        // Stamped so that the first packet, priming included, starts at 0.
+        soundFrame_->pts = firstSample_ + soundShift_;
         send(audioCodec_.get(), audioStream_, soundFrame_.get());
         samplesRead_ += n;
         firstSample_ += n;
@@ -519,7 +560,7 @@ void MovieEncoder::writeVideoPacket(av::Packet packet)
 void MovieEncoder::complete()
 {
     if (audioCodec_) {
-        encodeSoundFrames(end_, true);
+        encodeSoundFrames(end_ - soundShift_, true);
         send(audioCodec_.get(), audioStream_, nullptr);
     }
     send(videoCodec_.get(), videoStream_, nullptr);
@@ -579,9 +620,14 @@ MovieWriter::MovieWriter(std::unique_ptr<MovieEncoder> encoder) : encoder_(std::
 
 MovieWriter::~MovieWriter()
 {
-    // A writer dropped without finish() leaves no half-written movie behind.
-    if (encoder_ && encoder_->status() == MovieEncoder::Status::writing)
+    // A writer dropped without finish() leaves a complete movie of what it
+    // wrote, or no file at all when it wrote no picture.
+    if (!encoder_ || encoder_->status() != MovieEncoder::Status::writing)
+        return;
+    if (lastVideoTime_ < 0)
         encoder_->cancel();
+    else
+        encoder_->finish(ticks(lastVideoTime_ + 1.0 / 30.0));
 }
 
 void MovieWriter::write(const AVFrame &frame, double videoTime)

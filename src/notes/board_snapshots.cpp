@@ -17,6 +17,8 @@ extern "C" {
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -40,7 +42,7 @@ constexpr int kMaxDecodeThreads = 8;
 // from a seek point.
 class VideoDecoder {
 public:
-    explicit VideoDecoder(const QString &movie)
+    explicit VideoDecoder(const QString &movie, int threads = kMaxDecodeThreads)
     {
         input_ = av::openInput(QFile::encodeName(movie).toStdString());
         for (unsigned i = 0; i < input_->nb_streams; ++i) {
@@ -69,7 +71,7 @@ public:
             throw av::AvError("avcodec_alloc_context3", AVERROR(ENOMEM));
         av::check(avcodec_parameters_to_context(decoder_.get(), stream_->codecpar), "avcodec_parameters_to_context");
         decoder_->pkt_timebase = stream_->time_base;
-        decoder_->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMaxDecodeThreads)));
+        decoder_->thread_count = std::clamp(threads, 1, int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMaxDecodeThreads))));
         decoder_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         if (avcodec_open2(decoder_.get(), codec, nullptr) < 0)
             throw SnapshotError(SnapshotError::Kind::unreadable);
@@ -427,21 +429,14 @@ std::vector<BoardSnapshot> BoardSnapshots::extract(const QString &movie, std::ve
     return save(picks, frames, movie, folder, subfolder, cancel);
 }
 
-std::vector<BoardSnapshot> BoardSnapshots::save(const std::vector<SnapshotDetector::Pick> &picks,
-                                                const std::vector<GrayFrame> &frames, const QString &movie,
-                                                const QString &folder, const QString &subfolder,
-                                                const CancelToken &cancel)
-{
-    const QString target = QDir(folder).filePath(subfolder);
-    QDir(target).removeRecursively();
-    if (picks.empty())
-        return {};
-    std::error_code error;
-    std::filesystem::create_directories(QFile::encodeName(target).toStdString(), error);
-    if (error)
-        throw FileError(QString::fromLocal8Bit(error.message().c_str()));
+namespace {
 
-    VideoDecoder video(movie);
+// Writes the pictures of picks[begin, end) into target, one decoder of its own.
+void writePictures(const std::vector<SnapshotDetector::Pick> &picks, std::size_t begin, std::size_t end,
+                   const QString &movie, const QString &target, int threads, const std::atomic<bool> &stop,
+                   const CancelToken &cancel)
+{
+    VideoDecoder video(movie, threads);
     const double rotation = displayRotation(video.stream());
 
     // Picks come in time order: decoding runs forward from one to the next
@@ -456,11 +451,12 @@ std::vector<BoardSnapshot> BoardSnapshots::save(const std::vector<SnapshotDetect
     double lastTime = 0;
     double previousAt = 0;
 
-    std::vector<BoardSnapshot> snapshots;
-    for (std::size_t i = 0; i < picks.size(); ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         cancel.throwIfCancelled();
+        if (stop)
+            return;
         const double at = picks[i].time;
-        const double from = std::max(0.0, at - kPictureTolerance);
+        const double from = std::max(0.0, at - BoardSnapshots::kPictureTolerance);
         const std::optional<double> keyframe = video.keyframeBefore(from);
         bool forward = false;
         if (positioned && at >= previousAt) {
@@ -515,13 +511,59 @@ std::vector<BoardSnapshot> BoardSnapshots::save(const std::vector<SnapshotDetect
 
         const QString name = QString::asprintf("%03d.jpg", int(i + 1));
         const QString path = QDir(target).filePath(name);
-        const QImage image = picture(best.get(), rotation, kPictureLimit);
+        const QImage image = picture(best.get(), rotation, BoardSnapshots::kPictureLimit);
         QImageWriter writer(path, "jpeg");
-        writer.setQuality(kJpegQuality);
+        writer.setQuality(BoardSnapshots::kJpegQuality);
         if (!writer.write(image))
             throw FileError(QStringLiteral("Couldn't write %1: %2").arg(name, writer.errorString()));
-        snapshots.push_back({at, subfolder + QLatin1Char('/') + name, frames[i]});
     }
+}
+
+} // namespace
+
+std::vector<BoardSnapshot> BoardSnapshots::save(const std::vector<SnapshotDetector::Pick> &picks,
+                                                const std::vector<GrayFrame> &frames, const QString &movie,
+                                                const QString &folder, const QString &subfolder,
+                                                const CancelToken &cancel)
+{
+    const QString target = QDir(folder).filePath(subfolder);
+    QDir(target).removeRecursively();
+    if (picks.empty())
+        return {};
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(target).toStdString(), error);
+    if (error)
+        throw FileError(QString::fromLocal8Bit(error.message().c_str()));
+
+    // Contiguous runs of picks go to a few workers, each decoding forward.
+    const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMaxDecodeThreads)));
+    const std::size_t workers = std::min<std::size_t>(picks.size(), std::size_t(std::max(1, cores / 2)));
+    const int threadsEach = std::max(1, cores / int(workers));
+    std::atomic<bool> stop = false;
+    std::vector<std::exception_ptr> failures(workers);
+    std::vector<std::thread> running;
+    for (std::size_t w = 0; w < workers; ++w) {
+        const std::size_t begin = picks.size() * w / workers;
+        const std::size_t end = picks.size() * (w + 1) / workers;
+        running.emplace_back([&, w, begin, end] {
+            try {
+                writePictures(picks, begin, end, movie, target, threadsEach, stop, cancel);
+            } catch (...) {
+                failures[w] = std::current_exception();
+                stop = true;
+            }
+        });
+    }
+    for (std::thread &t : running)
+        t.join();
+    for (const std::exception_ptr &failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+
+    std::vector<BoardSnapshot> snapshots;
+    for (std::size_t i = 0; i < picks.size(); ++i)
+        snapshots.push_back({picks[i].time,
+                             subfolder + QLatin1Char('/') + QString::asprintf("%03d.jpg", int(i + 1)), frames[i]});
     return snapshots;
 }
 

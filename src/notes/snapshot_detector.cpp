@@ -22,19 +22,23 @@ double SnapshotDetector::changedShare(const GrayFrame &a, const GrayFrame &b, co
         return 0;
     const std::uint8_t *pa = a.pixels.data();
     const std::uint8_t *pb = b.pixels.data();
-    std::size_t changed = 0;
-    std::size_t looked = 0;
+    // Branch-free counting: these loops run several times for every frame.
+    std::uint32_t changed = 0;
+    std::uint32_t looked = 0;
     if (ignored && ignored->size() == count) {
         const std::uint8_t *flags = ignored->data();
         for (std::size_t i = 0; i < count; ++i) {
-            const bool use = flags[i] == 0;
+            const int d = int(pa[i]) - int(pb[i]);
+            const std::uint32_t use = flags[i] == 0;
             looked += use;
-            changed += use && std::abs(int(pa[i]) - int(pb[i])) >= kChangedLevel;
+            changed += use & std::uint32_t(d >= kChangedLevel || d <= -kChangedLevel);
         }
     } else {
-        looked = count;
-        for (std::size_t i = 0; i < count; ++i)
-            changed += std::abs(int(pa[i]) - int(pb[i])) >= kChangedLevel;
+        looked = std::uint32_t(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const int d = int(pa[i]) - int(pb[i]);
+            changed += std::uint32_t(d >= kChangedLevel || d <= -kChangedLevel);
+        }
     }
     return looked == 0 ? 0.0 : double(changed) / double(looked);
 }

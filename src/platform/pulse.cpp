@@ -67,7 +67,7 @@ Client Client::connect(const char *applicationName, CancelToken token, std::chro
     client.context_ = Context::adopt(pa_context_new(pa_mainloop_get_api(client.mainloop_.get()), applicationName));
     if (!client.context_)
         throw PulseError(QStringLiteral("The sound system couldn't be started."));
-    if (pa_context_connect(client.context_.get(), nullptr, PA_CONTEXT_NOFAIL, nullptr) < 0)
+    if (pa_context_connect(client.context_.get(), nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
         throw PulseError(QStringLiteral("The sound server couldn't be reached: %1").arg(text(client.lastError())));
     client.waitUntil([&] { return pa_context_get_state(client.context_.get()) == PA_CONTEXT_READY; }, token,
                      Clock::now() + timeout);

@@ -141,7 +141,8 @@ std::vector<WhisperEngine::Attempt> WhisperEngine::decodeAttempts(const std::vec
         attempts[i].stats.noSpeechProb = row[size_t(tk.noSpeech)];
         logits[i].assign(prefill[i].end() - vocab, prefill[i].end());
     }
-    const int limit = std::max(1, options.sampleLength);
+    // At most half the context: the other half is for the prompt and the prefix.
+    const int limit = std::clamp(options.sampleLength, 1, context / 2);
     std::vector<float> logprobs(static_cast<size_t>(vocab));
     for (int step = 0; step < limit; ++step) {
         std::vector<DecoderState *> next;

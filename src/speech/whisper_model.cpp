@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kConvWidth = 3;
 constexpr int kQueryBlock = 256; // encoder query rows per attention task
+constexpr int kFewQueries = 8; // fewer query rows than this skip BLAS in the cross-attention
 constexpr int kMaxLayers = 64;
 constexpr int kMaxState = 4096;
 constexpr int kMaxVocabulary = 1 << 20;
@@ -352,21 +353,12 @@ std::vector<std::vector<float>> WhisperModel::decode(ThreadPool &pool, const std
             for (int j = 0; j < count; ++j) {
                 const int visible = st.length + j + 1;
                 const float *qr = q.data() + size_t(first[i] + j) * s + head * hd;
-                for (int p = 0; p < visible; ++p) {
-                    const float *kr = st.key[li].data() + size_t(p) * s + head * hd;
-                    float acc = 0;
-                    for (int c = 0; c < hd; ++c)
-                        acc += qr[c] * kr[c];
-                    scores[p] = acc * scale;
-                }
+                gemv(visible, hd, st.key[li].data() + head * hd, s, qr, scores.data());
+                for (int p = 0; p < visible; ++p)
+                    scores[p] *= scale;
                 softmax(scores.data(), visible);
-                float *out = att.data() + size_t(first[i] + j) * s + head * hd;
-                std::fill_n(out, hd, 0.0f);
-                for (int p = 0; p < visible; ++p) {
-                    const float *vr = st.value[li].data() + size_t(p) * s + head * hd;
-                    for (int c = 0; c < hd; ++c)
-                        out[c] += scores[p] * vr[c];
-                }
+                gemvTransposed(visible, hd, st.value[li].data() + head * hd, s, scores.data(),
+                               att.data() + size_t(first[i] + j) * s + head * hd);
             }
         });
         linear(pool, layer.self.out, att.data(), rows, tmp.data());
@@ -379,8 +371,15 @@ std::vector<std::vector<float>> WhisperModel::decode(ThreadPool &pool, const std
             const CrossCache &cross = *states[i]->cross;
             const int count = int(tokens[i].size());
             std::vector<float> scores(size_t(count) * n);
-            gemmNT(count, n, hd, q.data() + size_t(first[i]) * s + head * hd, s, cross.key[li].data() + head * hd, s,
-                   scores.data(), n);
+            const float *qh = q.data() + size_t(first[i]) * s + head * hd;
+            const float *kh = cross.key[li].data() + head * hd;
+            const float *vh = cross.value[li].data() + head * hd;
+            float *outh = att.data() + size_t(first[i]) * s + head * hd;
+            if (count >= kFewQueries)
+                gemmNT(count, n, hd, qh, s, kh, s, scores.data(), n);
+            else
+                for (int j = 0; j < count; ++j)
+                    gemv(n, hd, kh, s, qh + size_t(j) * s, scores.data() + size_t(j) * n);
             for (auto &val : scores)
                 val *= scale;
             if (alignment)
@@ -389,8 +388,11 @@ std::vector<std::vector<float>> WhisperModel::decode(ThreadPool &pool, const std
                         (*alignment)[i][ah] = scores;
             for (int j = 0; j < count; ++j)
                 softmax(scores.data() + size_t(j) * n, n);
-            gemmNN(count, hd, n, scores.data(), n, cross.value[li].data() + head * hd, s,
-                   att.data() + size_t(first[i]) * s + head * hd, s);
+            if (count >= kFewQueries)
+                gemmNN(count, hd, n, scores.data(), n, vh, s, outh, s);
+            else
+                for (int j = 0; j < count; ++j)
+                    gemvTransposed(n, hd, vh, s, scores.data() + size_t(j) * n, outh + size_t(j) * s);
         });
         linear(pool, layer.cross.out, att.data(), rows, tmp.data());
         addInPlace(x.data(), tmp.data(), x.size());

@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -181,4 +182,19 @@ TEST(CaptureCatalogCommands, MicsListTheVirtualMicrophoneAndTheDefault)
     EXPECT_TRUE(out.contains(QStringLiteral("qs_mic\tTest-microphone\n")));
     EXPECT_TRUE(out.contains(QStringLiteral("default\tqs_mic\n")));
     EXPECT_FALSE(out.contains(QStringLiteral(".monitor")));
+}
+
+TEST(CaptureCatalogWithoutSoundServer, ListsNoMicrophonesAndAnswersAtOnce)
+{
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/quillstead-test");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(CaptureCatalog::microphones().empty());
+    EXPECT_FALSE(CaptureCatalog::defaultMicrophoneID().has_value());
+    EXPECT_LT(timer.elapsed(), 1500);
+    if (saved.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", saved);
 }

@@ -12,7 +12,7 @@ public:
     PrivateDisplay()
     {
         server_.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten",
-                                               "tcp", "-noreset", "+extension", "XInputExtension"});
+                                               "tcp", "-noreset", "-br", "+extension", "XInputExtension"});
         if (!server_.waitForStarted(5000))
             return;
         QByteArray number;

@@ -288,6 +288,21 @@ TEST_F(MovieWriterTest, CreationFailsForBadSizesAndPaths)
     }
 }
 
+TEST_F(MovieWriterTest, AWriterDroppedWithoutFinishingKeepsWhatItWrote)
+{
+    {
+        auto writer = make(true);
+        writer->appendVideo(*picture(10), 100.0);
+        writer->appendVideo(*picture(50), 101.0);
+        writer->appendAudio(*sound(1.0), 100.0);
+    }
+    EXPECT_EQ(readMovie(path()).videoPts, ticks({0, 1}));
+    {
+        auto empty = MovieWriter::create(dir.filePath(QStringLiteral("empty.mov")), kWidth, kHeight, false);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("empty.mov"))));
+}
+
 TEST_F(MovieWriterTest, AnExistingFileIsNeverReplaced)
 {
     { QFile f(path()); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("keep"); }
@@ -351,4 +366,71 @@ TEST(WriteTestCommand, KilledRunStaysReadableUpToItsLastFragment)
     EXPECT_NE(r.exitCode, 0);
     const QJsonObject format = probe(out)[QStringLiteral("format")].toObject();
     EXPECT_GE(format[QStringLiteral("duration")].toString().toDouble(), 10.0);
+}
+
+namespace {
+
+// Decodes the movie's sound and gives the time of the first sample louder than
+// a quarter of full scale.
+double firstLoudSound(const QString &path)
+{
+    qs::av::InputContext input = qs::av::openInput(path.toStdString());
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return -1;
+    const AVStream *stream = input->streams[index];
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    qs::av::CodecContext decoder(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(decoder.get(), stream->codecpar);
+    decoder->pkt_timebase = stream->time_base;
+    qs::av::check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
+    qs::av::Packet packet = qs::av::allocPacket();
+    qs::av::Frame frame = qs::av::allocFrame();
+    std::int64_t decoded = 0; // samples before the current frame
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(decoder.get(), packet.get()) >= 0) {
+            while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+                const auto *samples = reinterpret_cast<const float *>(frame->data[0]);
+                if (decoded == 0 && frame->pts != AV_NOPTS_VALUE)
+                    decoded = av_rescale_q(frame->pts, stream->time_base, AVRational{1, 48000});
+                for (int i = 0; i < frame->nb_samples; ++i)
+                    if (std::abs(samples[i]) > 0.25f)
+                        return static_cast<double>(decoded + i) / 48000;
+                decoded += frame->nb_samples;
+            }
+        }
+        av_packet_unref(packet.get());
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(MovieWriterTest, SoundStaysInStepWithThePicture)
+{
+    auto writer = make(true);
+    writer->appendVideo(*picture(10), 100.0);
+    std::vector<std::int16_t> quiet(48000, 0);
+    std::vector<std::int16_t> loud(24000, 20000);
+    writer->appendAudio(*qs::makeAudioBuffer(quiet), 100.0);   // 0 to 1 s
+    writer->appendAudio(*qs::makeAudioBuffer(loud), 101.0);    // from 1 s
+    writer->appendVideo(*picture(90), 101.0);
+    writer->finish(102.0);
+    EXPECT_NEAR(firstLoudSound(path()), 1.0, 0.003);
+    EXPECT_EQ(readMovie(path()).videoPts, ticks({0, 1, 2 - 1.0 / 30}));
+}
+
+TEST(WriteTestCommand, AWriteFailureIsReportedAndTheStopFails)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.mov"));
+    // The file may not grow past 300 kB: the first fragment, cut at 10 s, can't be
+    // written, which the run reports while it goes on and again when it stops.
+    const QString script = QStringLiteral("trap '' XFSZ; ulimit -f 300; exec \"%1\" write-test --seconds 13 \"%2\"")
+                               .arg(QStringLiteral(QS_QSDEV), out);
+    const qstest::ProcessResult r = qstest::runProgram(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+    EXPECT_EQ(r.exitCode, 1);
+    const QString err = QString::fromUtf8(r.err);
+    EXPECT_TRUE(err.contains(QStringLiteral("writer failed: File too large"))) << r.err.constData();
+    EXPECT_TRUE(err.contains(QStringLiteral("The video couldn't be saved. File too large"))) << r.err.constData();
 }

@@ -1,6 +1,8 @@
 #include "capture/input_monitor.h"
 #include "capture/movie_writer.h"
 #include "capture/recording_engine.h"
+#include "capture/event_log_document.h"
+#include "input_monitor_test_support.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -29,6 +31,8 @@ struct FakeState {
     std::optional<bool> askedToHidePointer;
     qs::ScreenRecorder *live = nullptr;
     int keepAlives = 0;
+    std::optional<std::uint32_t> windowID;
+    std::optional<QRectF> windowBounds;
 };
 
 class FakeRecorder final : public qs::ScreenRecorder {
@@ -64,8 +68,8 @@ public:
     int pixelWidth() const override { return 1280; }
     int pixelHeight() const override { return 720; }
     QRectF area() const override { return QRectF(0, 0, 1280, 720); }
-    std::optional<std::uint32_t> windowID() const override { return std::nullopt; }
-    std::optional<QRectF> currentWindowBounds() const override { return std::nullopt; }
+    std::optional<std::uint32_t> windowID() const override { return state_->windowID; }
+    std::optional<QRectF> currentWindowBounds() const override { return state_->windowBounds; }
 
     void stopStream(const QString &why) { onStreamStopped(why); }
 
@@ -315,4 +319,32 @@ TEST(RecordingEngine, CheckpointAfterThirtySecondsAndAFailedFinalWriteStillSaves
     EXPECT_TRUE(QFile::exists(folder + "/original.mov"));
     ASSERT_EQ(h.logLines.size(), 1);
     EXPECT_TRUE(h.logLines[0].startsWith("Quillstead: couldn't write the event log: ")) << h.logLines[0].toStdString();
+}
+
+TEST(RecordingEngine, PointerPositionsFollowARecordedWindowThatMoves)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "input monitoring needs the X display of the test environment";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << display.error().constData();
+    Harness h;
+    h.state->windowID = 77;
+    settle(h.engine->start(h.request()));
+    h.state->windowBounds = QRectF(900, 500, 200, 100);
+    h.engine->tick();
+    // A warp is not input; the relative move after it is.
+    ASSERT_EQ(qstest::runProgram("xdotool", {"mousemove", "1000", "550", "sleep", "0.1", "mousemove_relative", "10",
+                                             "0", "sleep", "0.2"})
+                  .exitCode,
+              0);
+    for (int i = 0; i < 59; ++i)
+        h.engine->tick();
+    QFuture<qs::RecordingResult> stopping = h.engine->stop();
+    settle(stopping);
+    const qs::EventLogDocument document = qs::EventLogDocument::read(h.dir.filePath("events.json"));
+    ASSERT_FALSE(document.events.empty());
+    const qs::InputEvent &move = document.events.back();
+    EXPECT_EQ(move.type, qs::InputEvent::Kind::move);
+    EXPECT_EQ(move.x, 0.55);
+    EXPECT_EQ(move.y, 0.5);
 }

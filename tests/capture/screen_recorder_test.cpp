@@ -329,3 +329,48 @@ TEST(ScreenRecorder, HarnessReportsALostDisplayServerOnceAndKeepsTheMovie)
     EXPECT_GT(p.duration, 1.0);
     EXPECT_LT(p.duration, 5.0);
 }
+
+namespace {
+
+// The brightest luma value of a 48×48 square around (x, y) in the movie's middle frame.
+int brightestAround(const QString &movie, int x, int y)
+{
+    const auto frame = qstest::runProgram(
+        "ffmpeg", {"-v", "error", "-ss", "0.5", "-i", movie, "-frames:v", "1", "-vf",
+                   QStringLiteral("crop=48:48:%1:%2,format=gray").arg(x - 8).arg(y - 8), "-f", "rawvideo", "-"});
+    int brightest = -1;
+    for (char c : frame.out)
+        brightest = std::max(brightest, int(static_cast<unsigned char>(c)));
+    return frame.out.size() == 48 * 48 ? brightest : -1;
+}
+
+} // namespace
+
+// On a black screen the drawn pointer is the only bright thing; asked to hide
+// it (with input being logged), the picture stays black.
+TEST(ScreenRecorder, HarnessDrawsThePointerUnlessAskedToHideIt)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the X display of the test environment";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << display.error().constData();
+    ASSERT_EQ(qstest::runProgram("xdotool", {"mousemove", "960", "540"}).exitCode, 0);
+    QTemporaryDir dir;
+    for (const bool hide : {false, true}) {
+        SCOPED_TRACE(hide ? "hidden" : "drawn");
+        const QString folder = dir.filePath(hide ? "hidden" : "drawn");
+        QStringList args{"record", "--source", firstDisplay(), "--seconds", "1.5", folder};
+        if (hide)
+            args << "--hide-pointer";
+        const auto run = qstest::runQsdev(args, 30000);
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        EXPECT_TRUE(run.out.contains(hide ? "pointer hidden yes" : "pointer hidden no")) << run.out.constData();
+        const int brightest = brightestAround(folder + "/original.mov", 960, 540);
+        ASSERT_GE(brightest, 0);
+        if (hide) {
+            EXPECT_LT(brightest, 40);
+        } else {
+            EXPECT_GT(brightest, 150);
+        }
+    }
+}

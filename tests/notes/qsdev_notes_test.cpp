@@ -45,9 +45,15 @@ TEST(QsdevNotes, SnapshotsOfABoardMovieWithAndWithoutAMovingSquare)
         for (const QString &line : expected)
             want << line.arg(out);
         EXPECT_EQ(lines(result.out), lines(want));
+        // Picture k shows the first k bars (bar j at y = 160 + 80 j, 32 high).
         for (int k = 1; k <= 4; ++k) {
+            SCOPED_TRACE(k);
             const QImage picture(QStringLiteral("%1/snapshots/%2.jpg").arg(out).arg(k, 3, 10, QLatin1Char('0')));
-            EXPECT_EQ(picture.size(), QSize(1280, 720));
+            ASSERT_EQ(picture.size(), QSize(1280, 720));
+            EXPECT_LT(qGray(picture.pixel(500, 160 + 80 * (k - 1) + 16)), 60);
+            if (k < 4) {
+                EXPECT_GT(qGray(picture.pixel(500, 160 + 80 * k + 16)), 200);
+            }
         }
     }
 }

@@ -11,13 +11,15 @@ namespace {
 
 using namespace qs::speech;
 
-// Loads a downloaded variant the way the transcription service does and
+// Loads a variant the way the transcription service does (with --hub, after
+// downloading it from that model hub) and
 // decodes a synthetic tone with it, printing the language, segments and words.
 int selftest(const QStringList &arguments)
 {
     qsdev::Args args(arguments);
     const QString model = args.option("model").value_or(QStringLiteral("openai_whisper-small"));
     const double seconds = args.option("seconds").value_or(QStringLiteral("5")).toDouble();
+    const std::optional<QString> hub = args.option("hub");
     if (args.malformed || args.positional.size() != 1 || !(seconds > 0 && seconds <= 120))
         return qsdev::usageError(QStringLiteral("speech-selftest"));
     const QString models = QDir(args.positional[0]).absolutePath();
@@ -27,6 +29,22 @@ int selftest(const QStringList &arguments)
     config.downloadBase = models;
     config.modelFolder = QDir(models).filePath(QStringLiteral("models/%1/%2").arg(backend->repository(), model));
     config.tokenizerFolder = models;
+    if (hub) {
+        DownloadRequest request;
+        request.variant = model;
+        request.downloadBase = models;
+        request.hub = QUrl(*hub);
+        request.cancel = qsdev::interruptToken();
+        int shown = -1;
+        request.progress = [&](double f) {
+            if (int(f * 100) / 10 != shown) {
+                shown = int(f * 100) / 10;
+                qsdev::out() << QStringLiteral("downloading %1%\n").arg(int(f * 100));
+                qsdev::out().flush();
+            }
+        };
+        backend->download(request);
+    }
     const auto t0 = std::chrono::steady_clock::now();
     auto engine = backend->create(config);
     const auto t1 = std::chrono::steady_clock::now();
@@ -62,8 +80,8 @@ int selftest(const QStringList &arguments)
     return 0;
 }
 
-const qsdev::Registration r1{{QStringLiteral("speech-selftest"), QStringLiteral("MODELS_FOLDER [--model ID] [--seconds N]"),
-                              QStringLiteral("loads a downloaded speech model and decodes a test tone with word timings"),
+const qsdev::Registration r1{{QStringLiteral("speech-selftest"), QStringLiteral("MODELS_FOLDER [--model ID] [--seconds N] [--hub URL]"),
+                              QStringLiteral("loads a speech model (downloading it first from --hub) and decodes a test tone with word timings"),
                               qsdev::AppKind::Core, selftest}};
 
 } // namespace

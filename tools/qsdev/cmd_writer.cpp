@@ -97,7 +97,7 @@ int writeTest(const QStringList &arguments)
     std::int64_t samplesSent = 0;
     const Clock::time_point begin = Clock::now();
     const double start = seconds(begin);
-    bool paused = false, resumed = false;
+    bool paused = false, resumed = false, reported = false;
     double nextKeepAlive = start + 0.5;
     for (int n = 0;; ++n) {
         const Clock::time_point due = begin + std::chrono::microseconds(static_cast<std::int64_t>(n * 1e6 / kFps));
@@ -127,8 +127,11 @@ int writeTest(const QStringList &arguments)
             writer->keepAlive(now);
             nextKeepAlive += 0.5;
         }
-        if (const auto failure = writer->failureReason())
+        if (const auto failure = writer->failureReason(); failure && !reported) {
             qsdev::err() << "writer failed: " << *failure << '\n';
+            qsdev::err().flush();
+            reported = true;
+        }
     }
     const double duration = writer->finish(seconds(Clock::now()));
     qsdev::out() << QStringLiteral("wrote %1: %2 s, %3 frames dropped\n")
