@@ -256,3 +256,36 @@ TEST_F(VideoExport, CameraBeyondThePictureRepeatsItsEdgeAndCaptionSitsLow)
     // Centred 0.1 · H above the bottom edge.
     EXPECT_NEAR((top + bottom) / 2.0, size.height() - 0.1 * size.height(), 4);
 }
+
+TEST_F(VideoExport, PointerArrowHangsFromThePointerAtItsSmallestSize)
+{
+    VideoFrameReader reader(movie);
+    const AVFrame &frame = reader.frameAt(1.0);
+    FrameScaler scaler;
+    Overlays overlays;
+    std::vector<InputEvent> events;
+    for (int k = 0; k <= 20; ++k) {
+        InputEvent move;
+        move.t = k * 0.1;
+        move.x = 0.4 + 0.01 * k;
+        move.y = 0.5;
+        move.source = InputEvent::Source::mouse;
+        events.push_back(move);
+    }
+    RenderPlan plan = planOf({{0, 4, 1}});
+    plan.pointer = PointerPath(events);
+    const auto position = plan.pointer->position(1.0);
+    ASSERT_TRUE(position);
+    const QImage plain = VideoRenderer::draw(frame, 1.0, planOf({{0, 4, 1}}), QSize(320, 240), overlays, scaler);
+    const QImage pointed = VideoRenderer::draw(frame, 1.0, plan, QSize(320, 240), overlays, scaler);
+    QRect changed;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (plain.pixel(x, y) != pointed.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_NEAR(changed.left(), 320 * position->x, 2);
+    EXPECT_NEAR(changed.top(), 240 * position->y, 2);
+    EXPECT_LE(changed.height(), 10); // 8 source pixels: 2.5 % of 320 rounds to 8
+    EXPECT_GE(changed.height(), 6);
+}
