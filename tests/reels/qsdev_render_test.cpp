@@ -54,6 +54,15 @@ Probe probe(const QString &path)
     return p;
 }
 
+// The player's window goes to an X server of its own, so that it never shows up
+// in the window lists other tests read from the shared display.
+qstest::ProcessResult playOnOwnDisplay(const QStringList &args)
+{
+    return qstest::runProgram(QStringLiteral("xvfb-run"),
+                              QStringList{"-a", "-s", "-screen 0 1280x800x24", QStringLiteral(QS_QSDEV), "play"} + args,
+                              30000);
+}
+
 } // namespace
 
 TEST_F(QsdevRender, ExportsTheFullVideoAndAReelAsH264AndAac)
@@ -104,12 +113,12 @@ TEST_F(QsdevRender, PlayerShowsTheStillAfterASeekAndPlaysWithSound)
         GTEST_SKIP() << "needs the X display and sound server of the test environment";
     const QString grabbed = folder->filePath("seek.png");
     const QString still = folder->filePath("still.png");
-    const auto seek = qstest::runQsdev({"play", folder->path(), "--full", "--seek", "1.5", "--grab", grabbed}, 30000);
+    const auto seek = playOnOwnDisplay({folder->path(), "--full", "--seek", "1.5", "--grab", grabbed});
     ASSERT_EQ(seek.exitCode, 0) << seek.err.toStdString();
     ASSERT_EQ(qstest::runQsdev({"still", folder->path(), "--full", "--at", "1.5", still}).exitCode, 0);
     EXPECT_LT(difference(QImage(grabbed).convertToFormat(QImage::Format_RGB32), QImage(still).convertToFormat(QImage::Format_RGB32)), 0.5);
 
-    const auto played = qstest::runQsdev({"play", folder->path(), "--full", "--seconds", "10"}, 30000);
+    const auto played = playOnOwnDisplay({folder->path(), "--full", "--seconds", "10"});
     ASSERT_EQ(played.exitCode, 0) << played.err.toStdString();
     EXPECT_TRUE(played.out.contains("sound on")) << played.out.toStdString();
     EXPECT_TRUE(played.out.contains("time 0.2") || played.out.contains("time 0.4")) << played.out.toStdString();
