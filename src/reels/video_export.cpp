@@ -15,6 +15,9 @@ extern "C" {
 #include <QUuid>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -591,18 +594,57 @@ void exportVideo(const QString &movie, const RenderPlan &plan, const QString &ta
     } cleanup{reporter, temporary};
 
     try {
-        VideoFrameReader reader(movie);
-        FrameScaler scaler;
         ExportEncoder encoder(temporary, prepared.renderSize, prepared.source.hasAudio);
         std::optional<AudioComposer> sound;
         if (prepared.source.hasAudio)
             sound.emplace(prepared);
         const int64_t frames = frameCount(prepared.duration);
+
+        // Frames are decoded and drawn on a thread of their own, a few ahead of the encoder.
+        std::mutex lock;
+        std::condition_variable_any changed;
+        std::deque<QImage> drawn;
+        bool drawingDone = false;
+        std::exception_ptr drawingError;
+        std::jthread drawing([&](std::stop_token stop) {
+            try {
+                VideoFrameReader reader(movie);
+                FrameScaler scaler;
+                for (int64_t n = 0; n < frames && !stop.stop_requested(); ++n) {
+                    const double t = double(n) / framesPerSecond;
+                    QImage image = draw(reader.frameAt(prepared.sourceTime(t)), t, prepared.plan, prepared.renderSize,
+                                        *prepared.overlays, scaler);
+                    std::unique_lock guard(lock);
+                    if (!changed.wait(guard, stop, [&] { return drawn.size() < 4; }))
+                        break;
+                    drawn.push_back(std::move(image));
+                    changed.notify_all();
+                }
+            } catch (...) {
+                std::lock_guard guard(lock);
+                drawingError = std::current_exception();
+            }
+            std::lock_guard guard(lock);
+            drawingDone = true;
+            changed.notify_all();
+        });
+
         for (int64_t n = 0; n < frames; ++n) {
             cancel.throwIfCancelled();
-            const double t = double(n) / framesPerSecond;
-            const AVFrame &source = reader.frameAt(prepared.sourceTime(t));
-            encoder.writeVideo(draw(source, t, prepared.plan, prepared.renderSize, *prepared.overlays, scaler));
+            QImage image;
+            {
+                std::unique_lock guard(lock);
+                changed.wait(guard, [&] { return !drawn.empty() || drawingDone; });
+                if (drawn.empty()) {
+                    if (drawingError)
+                        std::rethrow_exception(drawingError);
+                    break;
+                }
+                image = std::move(drawn.front());
+                drawn.pop_front();
+                changed.notify_all();
+            }
+            encoder.writeVideo(image);
             if (sound)
                 sound->produceUntil(double(n + 1) / framesPerSecond, encoder);
             done.store(double(n + 1) / double(frames) * 0.999);

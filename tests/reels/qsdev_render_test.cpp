@@ -7,7 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,14 @@ TEST_F(QsdevRender, PlayerShowsTheStillAfterASeekAndPlaysWithSound)
     const auto played = playOnOwnDisplay({folder->path(), "--full", "--seconds", "10"});
     ASSERT_EQ(played.exitCode, 0) << played.err.toStdString();
     EXPECT_TRUE(played.out.contains("sound on")) << played.out.toStdString();
-    EXPECT_TRUE(played.out.contains("time 0.2") || played.out.contains("time 0.4")) << played.out.toStdString();
+    // Time reports climb to the end.
+    QList<double> times;
+    for (const QByteArray &line : played.out.split('\n'))
+        if (line.startsWith("time "))
+            times << line.mid(5).toDouble();
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_GE(QSet<double>(times.begin(), times.end()).size(), 5);
+    ASSERT_FALSE(times.isEmpty());
+    EXPECT_NEAR(times.back(), 4.0, 0.05);
     EXPECT_TRUE(played.out.contains("ended")) << played.out.toStdString();
 }
