@@ -15,6 +15,9 @@ extern "C" {
 #include <QUuid>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -27,7 +30,7 @@ namespace qs {
 
 // ---- encoder
 
-MovieEncoder::MovieEncoder(const QString &path, std::optional<QSize> video, bool audio)
+ExportEncoder::ExportEncoder(const QString &path, std::optional<QSize> video, bool audio)
     : picture_(av::allocFrame()), sound_(av::allocFrame()), packet_(av::allocPacket())
 {
     av::installQuietLog();
@@ -97,13 +100,13 @@ MovieEncoder::MovieEncoder(const QString &path, std::optional<QSize> video, bool
     av::check(written, "avformat_write_header");
 }
 
-MovieEncoder::~MovieEncoder()
+ExportEncoder::~ExportEncoder()
 {
     if (fifo_)
         av_audio_fifo_free(fifo_);
 }
 
-void MovieEncoder::encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame)
+void ExportEncoder::encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame)
 {
     av::check(avcodec_send_frame(codec, frame), "avcodec_send_frame");
     for (;;) {
@@ -117,7 +120,7 @@ void MovieEncoder::encode(AVCodecContext *codec, AVStream *stream, AVFrame *fram
     }
 }
 
-void MovieEncoder::writeVideo(const QImage &frame)
+void ExportEncoder::writeVideo(const QImage &frame)
 {
     if (!videoCodec_)
         return;
@@ -140,7 +143,7 @@ void MovieEncoder::writeVideo(const QImage &frame)
     encode(c, videoStream_, picture_.get());
 }
 
-void MovieEncoder::drainAudio(bool all)
+void ExportEncoder::drainAudio(bool all)
 {
     AVCodecContext *c = audioCodec_.get();
     const int size = c->frame_size > 0 ? c->frame_size : 1024;
@@ -162,7 +165,7 @@ void MovieEncoder::drainAudio(bool all)
     }
 }
 
-void MovieEncoder::writeAudio(const float *left, const float *right, int count)
+void ExportEncoder::writeAudio(const float *left, const float *right, int count)
 {
     if (!audioCodec_ || count <= 0)
         return;
@@ -183,7 +186,7 @@ void SoundSink::writeSilence(int64_t count)
     }
 }
 
-void MovieEncoder::finish()
+void ExportEncoder::finish()
 {
     if (finished_)
         return;
@@ -281,7 +284,7 @@ private:
             AVChannelLayout stereo;
             av_channel_layout_default(&stereo, 2);
             SwrContext *raw = nullptr;
-            av::check(swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLTP, MovieEncoder::sampleRate,
+            av::check(swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLTP, ExportEncoder::sampleRate,
                                           &frame_->ch_layout, AVSampleFormat(frame_->format), frame_->sample_rate, 0,
                                           nullptr),
                       "swr_alloc_set_opts2");
@@ -317,7 +320,7 @@ public:
         if (!graph_)
             throw av::AvError("avfilter_graph_alloc", AVERROR(ENOMEM));
         const QString source = QStringLiteral("sample_rate=%1:sample_fmt=fltp:channel_layout=stereo:time_base=1/%1")
-                                   .arg(MovieEncoder::sampleRate);
+                                   .arg(ExportEncoder::sampleRate);
         av::check(avfilter_graph_create_filter(&source_, avfilter_get_by_name("abuffer"), "in",
                                                source.toUtf8().constData(), nullptr, graph_.get()),
                   "avfilter_graph_create_filter");
@@ -336,7 +339,7 @@ public:
             rest /= 100;
         }
         chain << QStringLiteral("atempo=%1").arg(rest, 0, 'g', 17)
-              << QStringLiteral("aformat=sample_fmts=fltp:channel_layouts=stereo:sample_rates=%1").arg(MovieEncoder::sampleRate);
+              << QStringLiteral("aformat=sample_fmts=fltp:channel_layouts=stereo:sample_rates=%1").arg(ExportEncoder::sampleRate);
         AVFilterInOut *outputs = avfilter_inout_alloc();
         AVFilterInOut *inputs = avfilter_inout_alloc();
         outputs->name = av_strdup("in");
@@ -358,7 +361,7 @@ public:
         if (count > 0) {
             av::Frame in = av::allocFrame();
             in->format = AV_SAMPLE_FMT_FLTP;
-            in->sample_rate = MovieEncoder::sampleRate;
+            in->sample_rate = ExportEncoder::sampleRate;
             av_channel_layout_default(&in->ch_layout, 2);
             in->nb_samples = count;
             in->pts = pts_;
@@ -465,7 +468,7 @@ public:
     }
 
 private:
-    static int64_t sampleAt(double t) { return std::llround(t * MovieEncoder::sampleRate); }
+    static int64_t sampleAt(double t) { return std::llround(t * ExportEncoder::sampleRate); }
 
     void deliver(SoundSink &encoder, int64_t end, const float *l, const float *r, size_t count)
     {
@@ -482,7 +485,7 @@ private:
         size_t from = 0;
         size_t to = left_.size();
         if (more) {
-            const double rate = MovieEncoder::sampleRate;
+            const double rate = ExportEncoder::sampleRate;
             const double first = time;
             const double last = time + double(left_.size()) / rate;
             if (first >= stretch.audioEnd)
@@ -591,18 +594,57 @@ void exportVideo(const QString &movie, const RenderPlan &plan, const QString &ta
     } cleanup{reporter, temporary};
 
     try {
-        VideoFrameReader reader(movie);
-        FrameScaler scaler;
-        MovieEncoder encoder(temporary, prepared.renderSize, prepared.source.hasAudio);
+        ExportEncoder encoder(temporary, prepared.renderSize, prepared.source.hasAudio);
         std::optional<AudioComposer> sound;
         if (prepared.source.hasAudio)
             sound.emplace(prepared);
         const int64_t frames = frameCount(prepared.duration);
+
+        // Frames are decoded and drawn on a thread of their own, a few ahead of the encoder.
+        std::mutex lock;
+        std::condition_variable_any changed;
+        std::deque<QImage> drawn;
+        bool drawingDone = false;
+        std::exception_ptr drawingError;
+        std::jthread drawing([&](std::stop_token stop) {
+            try {
+                VideoFrameReader reader(movie);
+                FrameScaler scaler;
+                for (int64_t n = 0; n < frames && !stop.stop_requested(); ++n) {
+                    const double t = double(n) / framesPerSecond;
+                    QImage image = draw(reader.frameAt(prepared.sourceTime(t)), t, prepared.plan, prepared.renderSize,
+                                        *prepared.overlays, scaler);
+                    std::unique_lock guard(lock);
+                    if (!changed.wait(guard, stop, [&] { return drawn.size() < 4; }))
+                        break;
+                    drawn.push_back(std::move(image));
+                    changed.notify_all();
+                }
+            } catch (...) {
+                std::lock_guard guard(lock);
+                drawingError = std::current_exception();
+            }
+            std::lock_guard guard(lock);
+            drawingDone = true;
+            changed.notify_all();
+        });
+
         for (int64_t n = 0; n < frames; ++n) {
             cancel.throwIfCancelled();
-            const double t = double(n) / framesPerSecond;
-            const AVFrame &source = reader.frameAt(prepared.sourceTime(t));
-            encoder.writeVideo(draw(source, t, prepared.plan, prepared.renderSize, *prepared.overlays, scaler));
+            QImage image;
+            {
+                std::unique_lock guard(lock);
+                changed.wait(guard, [&] { return !drawn.empty() || drawingDone; });
+                if (drawn.empty()) {
+                    if (drawingError)
+                        std::rethrow_exception(drawingError);
+                    break;
+                }
+                image = std::move(drawn.front());
+                drawn.pop_front();
+                changed.notify_all();
+            }
+            encoder.writeVideo(image);
             if (sound)
                 sound->produceUntil(double(n + 1) / framesPerSecond, encoder);
             done.store(double(n + 1) / double(frames) * 0.999);

@@ -45,16 +45,16 @@ private:
 // Writes an MPEG-4 movie: H.264 High, yuv420p, BT.709, constant 30 frames per
 // second with a key frame every 2 s, and AAC sound at 48 kHz stereo; the index
 // goes to the front of the file.
-class MovieEncoder : public SoundSink {
+class ExportEncoder : public SoundSink {
 public:
     static constexpr int sampleRate = 48000;
 
     // video: the picture size, none for a movie of sound alone; audio: whether it has sound.
     // Throws RenderError::exportFailed when the encoders are missing, AvError otherwise.
-    MovieEncoder(const QString &path, std::optional<QSize> video, bool audio);
-    ~MovieEncoder();
-    MovieEncoder(const MovieEncoder &) = delete;
-    MovieEncoder &operator=(const MovieEncoder &) = delete;
+    ExportEncoder(const QString &path, std::optional<QSize> video, bool audio);
+    ~ExportEncoder();
+    ExportEncoder(const ExportEncoder &) = delete;
+    ExportEncoder &operator=(const ExportEncoder &) = delete;
 
     // The next picture (converted from any RGB format).
     void writeVideo(const QImage &frame);

@@ -1,6 +1,7 @@
 #include "reels/video_composition.h"
 #include "reels/video_export.h"
 
+#include "render_test_support.h"
 #include "support/test_support.h"
 
 #include <QRegularExpression>
@@ -18,119 +19,9 @@
 
 using namespace qs;
 
+using namespace rendertest;
+
 namespace {
-
-constexpr int bars = 10;
-constexpr int barWidth = 32; // 10 bars across 320 pixels
-
-// A movie whose frame n shows n as a row of black and white bars, with a 440 Hz tone.
-void makeMovie(const QString &path, double seconds, bool picture = true, bool sound = true)
-{
-    MovieEncoder encoder(path, picture ? std::optional<QSize>(QSize(320, 240)) : std::nullopt, sound);
-    const auto frames = int(std::lround(seconds * 30));
-    std::vector<float> tone(MovieEncoder::sampleRate / 30);
-    int64_t sample = 0;
-    for (int n = 0; n < frames; ++n) {
-        if (picture) {
-            QImage image(320, 240, QImage::Format_RGB32);
-            image.fill(Qt::gray);
-            QPainter painter(&image);
-            for (int bit = 0; bit < bars; ++bit)
-                painter.fillRect(bit * barWidth, 0, barWidth, 240, (n >> bit) & 1 ? Qt::white : Qt::black);
-            painter.end();
-            encoder.writeVideo(image);
-        }
-        if (sound) {
-            for (float &value : tone)
-                value = float(0.5 * std::sin(2 * std::numbers::pi * 440 * double(sample++) / MovieEncoder::sampleRate));
-            encoder.writeAudio(tone.data(), tone.data(), int(tone.size()));
-        }
-    }
-    encoder.finish();
-}
-
-// The index a frame shows; -1 when a bar is neither black nor white.
-int barcode(const QImage &image, int top = 0, int height = 240)
-{
-    int value = 0;
-    for (int bit = 0; bit < bars; ++bit) {
-        const int gray = qGray(image.pixel(bit * barWidth + barWidth / 2, top + height / 2));
-        if (gray > 200)
-            value |= 1 << bit;
-        else if (gray > 55)
-            return -1;
-    }
-    return value;
-}
-
-std::vector<QImage> decodeAll(const QString &path, int count)
-{
-    VideoFrameReader reader(path);
-    std::vector<QImage> frames;
-    for (int n = 0; n < count; ++n)
-        frames.push_back(toImage(reader.frameAt(double(n) / 30)));
-    return frames;
-}
-
-// Mean absolute channel difference.
-double difference(const QImage &a, const QImage &b)
-{
-    if (a.size() != b.size())
-        return 255;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
-}
-
-bool isBackground(QRgb pixel)
-{
-    return std::abs(qRed(pixel) - 0xFF) <= 2 && std::abs(qGreen(pixel) - 0xF4) <= 2 && std::abs(qBlue(pixel) - 0xE3) <= 2;
-}
-
-// Samples of the first audio stream as mono floats at 48 kHz.
-std::vector<float> decodeSound(const QString &path)
-{
-    av::InputContext input = av::openInput(path.toStdString());
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    av::check(index, "av_find_best_stream");
-    const AVCodec *codec = avcodec_find_decoder(input->streams[index]->codecpar->codec_id);
-    av::CodecContext decoder(avcodec_alloc_context3(codec));
-    avcodec_parameters_to_context(decoder.get(), input->streams[index]->codecpar);
-    av::check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
-    av::Packet packet = av::allocPacket();
-    av::Frame frame = av::allocFrame();
-    std::vector<float> samples;
-    auto drain = [&] {
-        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
-            const auto *data = reinterpret_cast<const float *>(frame->data[0]);
-            samples.insert(samples.end(), data, data + frame->nb_samples);
-        }
-    };
-    while (av_read_frame(input.get(), packet.get()) == 0) {
-        if (packet->stream_index == index)
-            avcodec_send_packet(decoder.get(), packet.get());
-        av_packet_unref(packet.get());
-        drain();
-    }
-    avcodec_send_packet(decoder.get(), nullptr);
-    drain();
-    return samples;
-}
-
-// Frequency from upward zero crossings over the middle of the samples.
-double frequency(const std::vector<float> &samples)
-{
-    const size_t from = samples.size() / 4, to = samples.size() * 3 / 4;
-    int crossings = 0;
-    for (size_t i = from + 1; i < to; ++i)
-        if (samples[i - 1] < 0 && samples[i] >= 0)
-            ++crossings;
-    return crossings / (double(to - from) / MovieEncoder::sampleRate);
-}
 
 RenderPlan planOf(std::vector<EditSegment> segments)
 {
@@ -320,4 +211,81 @@ TEST_F(VideoExport, CancellingKeepsTheOldTargetAndSuccessReplacesIt)
     EXPECT_EQ(reports.front(), 0.0);
     EXPECT_EQ(reports.back(), 1.0);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+}
+
+TEST_F(VideoExport, MovieWithoutSoundGivesAVideoWithoutSound)
+{
+    const QString silent = folder->filePath(QStringLiteral("silent.mov"));
+    makeMovie(silent, 1.0, true, false);
+    const QString out = folder->filePath(QStringLiteral("silent.mp4"));
+    VideoRenderer::exportVideo(silent, planOf({{0, 0.5, 1}, {0.6, 1, 2}}), out);
+    const SourceStreams streams = readStreams(out);
+    EXPECT_FALSE(streams.hasAudio);
+    EXPECT_NEAR(streams.videoEnd - streams.videoStart, 0.7, 1.0 / 30 + 1e-3);
+}
+
+TEST_F(VideoExport, CameraBeyondThePictureRepeatsItsEdgeAndCaptionSitsLow)
+{
+    VideoFrameReader reader(movie);
+    const AVFrame &frame = reader.frameAt(1.0); // frame 30: bars 1-4 white, bar 0 black
+    FrameScaler scaler;
+    Overlays overlays;
+    RenderPlan plan = planOf({{0, 4, 1}});
+    // Half the view lies left of the picture.
+    plan.camera = CameraPath(CameraPath::View{0.0, 0.5, 0.5, 0.5}, {}, 0.6);
+    const QImage wide = VideoRenderer::draw(frame, 1.0, plan, QSize(320, 240), overlays, scaler);
+    for (int x : {0, 40, 150}) {
+        SCOPED_TRACE(x);
+        EXPECT_LT(qGray(wide.pixel(x, 120)), 40); // the black first bar, stretched outwards
+    }
+    EXPECT_GT(qGray(wide.pixel(250, 120)), 200); // bar 1, scaled by two
+
+    RenderPlan captioned = planOf({{0, 4, 1}});
+    captioned.captions = CaptionTrack({TranscriptWord{QStringLiteral("hello"), 0.5, 1.5, false}});
+    const QSize size(640, 360);
+    const QImage plain = VideoRenderer::draw(frame, 1.0, planOf({{0, 4, 1}}), size, overlays, scaler);
+    const QImage withCaption = VideoRenderer::draw(frame, 1.0, captioned, size, overlays, scaler);
+    int top = size.height(), bottom = -1;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            if (plain.pixel(x, y) != withCaption.pixel(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(bottom, top);
+    // Centred 0.1 · H above the bottom edge.
+    EXPECT_NEAR((top + bottom) / 2.0, size.height() - 0.1 * size.height(), 4);
+}
+
+TEST_F(VideoExport, PointerArrowHangsFromThePointerAtItsSmallestSize)
+{
+    VideoFrameReader reader(movie);
+    const AVFrame &frame = reader.frameAt(1.0);
+    FrameScaler scaler;
+    Overlays overlays;
+    std::vector<InputEvent> events;
+    for (int k = 0; k <= 20; ++k) {
+        InputEvent move;
+        move.t = k * 0.1;
+        move.x = 0.4 + 0.01 * k;
+        move.y = 0.5;
+        move.source = InputEvent::Source::mouse;
+        events.push_back(move);
+    }
+    RenderPlan plan = planOf({{0, 4, 1}});
+    plan.pointer = PointerPath(events);
+    const auto position = plan.pointer->position(1.0);
+    ASSERT_TRUE(position);
+    const QImage plain = VideoRenderer::draw(frame, 1.0, planOf({{0, 4, 1}}), QSize(320, 240), overlays, scaler);
+    const QImage pointed = VideoRenderer::draw(frame, 1.0, plan, QSize(320, 240), overlays, scaler);
+    QRect changed;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (plain.pixel(x, y) != pointed.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_NEAR(changed.left(), 320 * position->x, 2);
+    EXPECT_NEAR(changed.top(), 240 * position->y, 2);
+    EXPECT_LE(changed.height(), 10); // 8 source pixels: 2.5 % of 320 rounds to 8
+    EXPECT_GE(changed.height(), 6);
 }

@@ -1,0 +1,130 @@
+// Exports a generated class (1920×1080, with captions, cuts, sped-up stretches and
+// zooms) and times it against Debian's ffmpeg doing a crop/scale + H.264 encode of
+// the same length from the same source.
+//
+//   bench_render [--minutes N] [--keep DIR]
+#include "reels/render_plan.h"
+#include "reels/video_composition.h"
+#include "reels/video_export.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cmath>
+#include <numbers>
+
+using namespace qs;
+
+namespace {
+
+void makeClass(const QString &path, double seconds)
+{
+    ExportEncoder encoder(path, QSize(1920, 1080), true);
+    const auto frames = int(std::lround(seconds * 30));
+    std::vector<float> tone(ExportEncoder::sampleRate / 30);
+    int64_t sample = 0;
+    QImage board(1920, 1080, QImage::Format_RGB32);
+    board.fill(Qt::white);
+    QPainter pen(&board);
+    pen.setPen(QPen(Qt::black, 6));
+    QPointF last(200, 200);
+    for (int n = 0; n < frames; ++n) {
+        // A pen wandering over the board, with a clock in the corner.
+        const double t = n / 30.0;
+        const QPointF next(960 + 700 * std::sin(t * 0.37) * std::cos(t * 0.11), 540 + 400 * std::sin(t * 0.53));
+        pen.drawLine(last, next);
+        last = next;
+        if (n % 1800 == 0)
+            board.fill(Qt::white);
+        QImage frame = board;
+        QPainter clock(&frame);
+        clock.fillRect(40, 40, 300, 60, Qt::darkBlue);
+        clock.setPen(Qt::white);
+        clock.drawText(QRect(40, 40, 300, 60), Qt::AlignCenter, QString::number(n));
+        clock.end();
+        encoder.writeVideo(frame);
+        for (float &value : tone)
+            value = float(0.3 * std::sin(2 * std::numbers::pi * 440 * double(sample++) / ExportEncoder::sampleRate));
+        encoder.writeAudio(tone.data(), tone.data(), int(tone.size()));
+    }
+    encoder.finish();
+}
+
+RenderPlan classPlan(double seconds)
+{
+    RenderPlan plan;
+    std::vector<EditSegment> segments;
+    std::vector<CameraPath::Move> moves;
+    QList<TranscriptWord> words;
+    // Every 20 s: 12 s kept, 3 s cut, 5 s of silent writing at 2x.
+    for (double start = 0; start + 20 <= seconds; start += 20) {
+        segments.emplace_back(start, start + 12, 1);
+        segments.emplace_back(start + 15, start + 20, 2);
+        moves.push_back({start + 2, {0.4, 0.45, 0.5, 0.5}});
+        moves.push_back({start + 9, CameraPath::wholeView});
+    }
+    plan.timeline = EditTimeline(segments);
+    for (double t = 0; t + 0.4 < seconds; t += 0.4)
+        words.append(TranscriptWord{QStringLiteral("word%1").arg(int(t * 10) % 97), t, t + 0.35, false});
+    plan.captions = CaptionTrack(plan.timeline.words(words));
+    plan.camera = CameraPath(CameraPath::wholeView, moves, 0.6);
+    plan.size = QSize(1920, 1080);
+    return plan;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTextStream out(stdout);
+    double minutes = 10;
+    QString keep;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--minutes"))
+            minutes = args[i + 1].toDouble();
+        if (args[i] == QLatin1String("--keep"))
+            keep = args[i + 1];
+    }
+    QTemporaryDir temporary;
+    const QString dir = keep.isEmpty() ? temporary.path() : keep;
+    const QString source = dir + QStringLiteral("/original.mov");
+    const double seconds = minutes * 60;
+    if (!QFile::exists(source)) {
+        out << "generating a " << minutes << "-minute 1920x1080 class…\n" << Qt::flush;
+        makeClass(source, seconds);
+    }
+    const RenderPlan plan = classPlan(seconds);
+    const double duration = plan.timeline.duration();
+
+    QElapsedTimer timer;
+    timer.start();
+    VideoRenderer::exportVideo(source, plan, dir + QStringLiteral("/ours.mp4"));
+    const double ours = timer.nsecsElapsed() / 1e9;
+
+    timer.restart();
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-i", source, "-t", QString::number(duration, 'f', 3), "-vf",
+                  "crop=1440:810:240:135,scale=1920:1080", "-r", "30", "-c:v", "libx264", "-preset", "veryfast",
+                  "-crf", "20", "-profile:v", "high", "-pix_fmt", "yuv420p", "-g", "60", "-c:a", "aac", "-b:a",
+                  "160k", "-movflags", "+faststart", dir + QStringLiteral("/ffmpeg.mp4")});
+    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
+        out << "ffmpeg failed: " << ffmpeg.readAllStandardError() << "\n";
+        return 1;
+    }
+    const double theirs = timer.nsecsElapsed() / 1e9;
+
+    out << QStringLiteral("edited video: %1 s of output from %2 s of class\n").arg(duration, 0, 'f', 1).arg(seconds);
+    out << QStringLiteral("ours:   %1 s (%2x real time; target at least 4x)\n").arg(ours, 0, 'f', 2).arg(duration / ours, 0, 'f', 2);
+    out << QStringLiteral("ffmpeg: %1 s\n").arg(theirs, 0, 'f', 2);
+    out << QStringLiteral("ours / ffmpeg: %1 (target at most 1.3)\n").arg(ours / theirs, 0, 'f', 2);
+    return 0;
+}
