@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <random>
+
 using namespace qs;
 using reelstest::word;
 
@@ -191,4 +193,28 @@ TEST(ReelChooser, Titles)
     const QList<Sentence> weighted{sentence(0, 30, "matrix vector tensor scalar"),
                                    sentence(30, 60, "matrix matrix matrix vector vector")};
     EXPECT_EQ(ReelChooser::title(weighted, {0, 0, std::nullopt}), QStringLiteral("Vector tensor scalar"));
+}
+
+TEST(ReelChooser, WritingCountsEveryStrokeInAnyOrder)
+{
+    // Unsorted, overlapping and empty strokes: each adds its own overlap.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> at(-20, 140);
+    std::vector<Stroke> strokes;
+    for (int k = 0; k < 300; ++k) {
+        const double start = at(random);
+        strokes.push_back({start, start + std::abs(at(random)) / 40 - 0.5});
+    }
+    const QList<Sentence> sentences{sentence(0, 25, "alpha beta"), sentence(30, 60, "gamma"), sentence(70, 100, "delta")};
+    for (const auto &[first, last] : Spans{{0, 0}, {0, 1}, {1, 2}, {2, 2}, {0, 2}}) {
+        SCOPED_TRACE(first * 10 + last);
+        const double start = sentences[first].start();
+        const double end = sentences[last].end();
+        double written = 0;
+        for (const Stroke &s : strokes)
+            written += std::max(0.0, std::min(end, s.end) - std::max(start, s.start));
+        const double expected = 2 * std::min(2 * written / (end - start), 1.0);
+        EXPECT_NEAR(ReelChooser::score(sentences, first, last, strokes) - ReelChooser::score(sentences, first, last, {}),
+                    expected, 1e-9);
+    }
 }
