@@ -121,7 +121,12 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     bool ok = true;
-    const QSize sizes[] = {{1920, 1080}, {2560, 1440}};
+    // An argument "WxH" runs that size alone.
+    std::vector<QSize> sizes{{1920, 1080}, {2560, 1440}};
+    if (argc > 1) {
+        const QStringList wh = QString::fromLocal8Bit(argv[1]).split(QLatin1Char('x'));
+        sizes = {QSize(wh.value(0).toInt(), wh.value(1).toInt())};
+    }
     for (const QSize size : sizes) {
         const QString path = dir.filePath(QStringLiteral("%1x%2.mov").arg(size.width()).arg(size.height()));
         const Result r = run(size.width(), size.height(), path);

@@ -9,6 +9,8 @@ extern "C" {
 #include <QFile>
 #include <QFileInfo>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -32,6 +34,16 @@ constexpr int kLargestSide = 8192;
 // x265 speed preset: real time with room to spare for 2560 × 1440 at 30 fps.
 constexpr const char *kVideoPreset = "ultrafast";
 constexpr int kConversionThreads = 4;
+constexpr int kLargeBlock = 64;
+
+int usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(CPU_COUNT(&set), 1);
+    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+}
 
 std::int64_t ticks(double seconds)
 {
@@ -238,7 +250,14 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const QString &path, int width,
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video->priv_data, "preset", kVideoPreset, 0);
     av_opt_set(video->priv_data, "forced-idr", "1", 0);
-    av_opt_set(video->priv_data, "x265-params", "log-level=none:open-gop=0:repeat-headers=0", 0);
+    // Large coding blocks suit screen pictures, which are mostly still (the
+    // encoder takes them for pictures of at least one block). Its thread pool
+    // matches the processors this process may use.
+    QString params = QStringLiteral("log-level=none:open-gop=0:repeat-headers=0:pools=%1").arg(usableProcessors());
+    if (width >= kLargeBlock && height >= kLargeBlock)
+        params += QStringLiteral(":ctu=%1").arg(kLargeBlock);
+    const QByteArray x265Params = params.toLatin1();
+    av_opt_set(video->priv_data, "x265-params", x265Params.constData(), 0);
     if (avcodec_open2(video, hevc, nullptr) < 0)
         throw unsupportedSize();
 

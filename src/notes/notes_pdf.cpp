@@ -339,11 +339,6 @@ void NotesPDF::drawPage(QPainter &painter, const Page &page)
             else
                 painter.drawRect(item.rect);
             break;
-        case Item::Kind::stroke:
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(nsColor(item.color), item.lineWidth));
-            painter.drawRoundedRect(item.rect, item.radius, item.radius);
-            break;
         case Item::Kind::text:
             drawText(painter, item);
             break;

@@ -31,12 +31,12 @@ public:
 
     // One drawing step of a page.
     struct Item {
-        enum class Kind { paper, text, fill, stroke, image, wordmark };   // paper: the page filled white
+        enum class Kind { paper, text, fill, image, wordmark };   // paper: the page filled white
         Kind kind = Kind::fill;
         QRectF rect;                   // text: its box, laid out at the box width; wordmark: top left
         ColorToken color = ColorToken::ink;
-        double radius = 0;             // fill and stroke corners
-        double lineWidth = 0;          // stroke; the frame of an image
+        double radius = 0;             // fill corners
+        double lineWidth = 0;          // the frame of an image
         QString text;                  // as drawn (a footer already cut at its tail)
         QFont font;
         Qt::Alignment alignment = Qt::AlignLeft;

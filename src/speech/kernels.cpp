@@ -175,6 +175,90 @@ void gemmNN(int m, int n, int k, const float *a, int lda, const float *b, int ld
     cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, m, n, k, 1.0f, a, lda, b, ldb, beta, c, ldc);
 }
 
+// The BLAS library's own matrix-vector products take a shared buffer under a
+// lock, which threads of our pool would queue on; these small ones are ours.
+namespace {
+
+__attribute__((target("avx2,fma"))) void gemvAvx2(int rows, int cols, const float *a, int lda, const float *x,
+                                                  float *y)
+{
+    int r = 0;
+    for (; r + 4 <= rows; r += 4) {
+        const float *a0 = a + long(r) * lda, *a1 = a0 + lda, *a2 = a1 + lda, *a3 = a2 + lda;
+        __m256 s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
+        int c = 0;
+        for (; c + 8 <= cols; c += 8) {
+            const __m256 xv = _mm256_loadu_ps(x + c);
+            s0 = _mm256_fmadd_ps(_mm256_loadu_ps(a0 + c), xv, s0);
+            s1 = _mm256_fmadd_ps(_mm256_loadu_ps(a1 + c), xv, s1);
+            s2 = _mm256_fmadd_ps(_mm256_loadu_ps(a2 + c), xv, s2);
+            s3 = _mm256_fmadd_ps(_mm256_loadu_ps(a3 + c), xv, s3);
+        }
+        float t0 = horizontalSum(s0), t1 = horizontalSum(s1), t2 = horizontalSum(s2), t3 = horizontalSum(s3);
+        for (; c < cols; ++c) {
+            t0 += a0[c] * x[c];
+            t1 += a1[c] * x[c];
+            t2 += a2[c] * x[c];
+            t3 += a3[c] * x[c];
+        }
+        y[r] = t0;
+        y[r + 1] = t1;
+        y[r + 2] = t2;
+        y[r + 3] = t3;
+    }
+    for (; r < rows; ++r)
+        rowDotsAvx2(a + long(r) * lda, x, 1, cols, y + r);
+}
+
+__attribute__((target("avx2,fma"))) void gemvTransposedAvx2(int rows, int cols, const float *a, int lda,
+                                                            const float *x, float *y)
+{
+    constexpr int kBlock = 64; // eight vectors of the result stay in registers
+    int c0 = 0;
+    for (; c0 + kBlock <= cols; c0 += kBlock) {
+        __m256 acc[8];
+        for (auto &v : acc)
+            v = _mm256_setzero_ps();
+        for (int r = 0; r < rows; ++r) {
+            const __m256 w = _mm256_set1_ps(x[r]);
+            const float *row = a + long(r) * lda + c0;
+            for (int k = 0; k < 8; ++k)
+                acc[k] = _mm256_fmadd_ps(w, _mm256_loadu_ps(row + 8 * k), acc[k]);
+        }
+        for (int k = 0; k < 8; ++k)
+            _mm256_storeu_ps(y + c0 + 8 * k, acc[k]);
+    }
+    if (c0 < cols) {
+        std::fill(y + c0, y + cols, 0.0f);
+        for (int r = 0; r < rows; ++r)
+            for (int c = c0; c < cols; ++c)
+                y[c] += x[r] * a[long(r) * lda + c];
+    }
+}
+
+} // namespace
+
+void gemv(int rows, int cols, const float *a, int lda, const float *x, float *y)
+{
+    if (hasAvx2()) {
+        gemvAvx2(rows, cols, a, lda, x, y);
+        return;
+    }
+    for (int r = 0; r < rows; ++r)
+        y[r] = dot(a + long(r) * lda, x, cols);
+}
+
+void gemvTransposed(int rows, int cols, const float *a, int lda, const float *x, float *y)
+{
+    if (hasAvx2()) {
+        gemvTransposedAvx2(rows, cols, a, lda, x, y);
+        return;
+    }
+    std::fill(y, y + cols, 0.0f);
+    for (int r = 0; r < rows; ++r)
+        addScaled(y, a + long(r) * lda, x[r], cols);
+}
+
 void weightRow(const Linear &layer, int r, float *row)
 {
     if (layer.quantized)

@@ -42,6 +42,11 @@ void gemmNT(int m, int n, int k, const float *a, int lda, const float *b, int ld
 void gemmNN(int m, int n, int k, const float *a, int lda, const float *b, int ldb, float *c, int ldc,
             float beta = 0.0f);
 
+// y (rows) = A x for A of rows x cols with row stride lda; on the calling thread.
+void gemv(int rows, int cols, const float *a, int lda, const float *x, float *y);
+// y (cols) = A^T x for A of rows x cols with row stride lda; on the calling thread.
+void gemvTransposed(int rows, int cols, const float *a, int lda, const float *x, float *y);
+
 // Sum of a[i] * b[i].
 float dot(const float *a, const float *b, int n);
 // y[i] += a * x[i].

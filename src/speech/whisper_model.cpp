@@ -353,13 +353,12 @@ std::vector<std::vector<float>> WhisperModel::decode(ThreadPool &pool, const std
             for (int j = 0; j < count; ++j) {
                 const int visible = st.length + j + 1;
                 const float *qr = q.data() + size_t(first[i] + j) * s + head * hd;
+                gemv(visible, hd, st.key[li].data() + head * hd, s, qr, scores.data());
                 for (int p = 0; p < visible; ++p)
-                    scores[p] = dot(qr, st.key[li].data() + size_t(p) * s + head * hd, hd) * scale;
+                    scores[p] *= scale;
                 softmax(scores.data(), visible);
-                float *out = att.data() + size_t(first[i] + j) * s + head * hd;
-                std::fill_n(out, hd, 0.0f);
-                for (int p = 0; p < visible; ++p)
-                    addScaled(out, st.value[li].data() + size_t(p) * s + head * hd, scores[p], hd);
+                gemvTransposed(visible, hd, st.value[li].data() + head * hd, s, scores.data(),
+                               att.data() + size_t(first[i] + j) * s + head * hd);
             }
         });
         linear(pool, layer.self.out, att.data(), rows, tmp.data());
@@ -380,8 +379,7 @@ std::vector<std::vector<float>> WhisperModel::decode(ThreadPool &pool, const std
                 gemmNT(count, n, hd, qh, s, kh, s, scores.data(), n);
             else
                 for (int j = 0; j < count; ++j)
-                    for (int p = 0; p < n; ++p)
-                        scores[size_t(j) * n + p] = dot(qh + size_t(j) * s, kh + size_t(p) * s, hd);
+                    gemv(n, hd, kh, s, qh + size_t(j) * s, scores.data() + size_t(j) * n);
             for (auto &val : scores)
                 val *= scale;
             if (alignment)
@@ -393,12 +391,8 @@ std::vector<std::vector<float>> WhisperModel::decode(ThreadPool &pool, const std
             if (count >= kFewQueries)
                 gemmNN(count, hd, n, scores.data(), n, vh, s, outh, s);
             else
-                for (int j = 0; j < count; ++j) {
-                    float *o = outh + size_t(j) * s;
-                    std::fill_n(o, hd, 0.0f);
-                    for (int p = 0; p < n; ++p)
-                        addScaled(o, vh + size_t(p) * s, scores[size_t(j) * n + p], hd);
-                }
+                for (int j = 0; j < count; ++j)
+                    gemvTransposed(n, hd, vh, s, scores.data() + size_t(j) * n, outh + size_t(j) * s);
         });
         linear(pool, layer.cross.out, att.data(), rows, tmp.data());
         addInPlace(x.data(), tmp.data(), x.size());

@@ -147,22 +147,27 @@ TEST(MicrophoneLevelCommand, LevelRisesWhileAToneIsPlaying)
     const PrivateMicrophone mic;
     QProcess level;
     level.start(QStringLiteral(QS_QSDEV), {QStringLiteral("level"), QStringLiteral("--seconds"),
-                                           QStringLiteral("3"), mic.source()});
+                                           QStringLiteral("4"), mic.source()});
     ASSERT_TRUE(level.waitForStarted());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    const Tone tone(2.5, mic.feed());
-    ASSERT_TRUE(level.waitForFinished(10000));
+    // Half a second of readings before the tone, however slowly the command starts.
+    QByteArray output;
+    while (output.count('\n') < 5 && level.waitForReadyRead(10000))
+        output += level.readAllStandardOutput();
+    const qsizetype quietLines = output.count('\n');
+    ASSERT_GE(quietLines, 5) << level.readAllStandardError().constData();
+    const Tone tone(3.0, mic.feed());
+    ASSERT_TRUE(level.waitForFinished(15000));
     ASSERT_EQ(level.exitCode(), 0) << level.readAllStandardError().constData();
-    std::vector<std::pair<double, double>> readings; // (seconds, level)
-    for (const QString &line : QString::fromUtf8(level.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QStringList parts = line.split(QLatin1Char('\t'));
-        ASSERT_EQ(parts.size(), 2) << line.toStdString();
-        readings.emplace_back(parts[0].toDouble(), parts[1].toDouble());
-    }
-    ASSERT_GE(readings.size(), 25u);
+    output += level.readAllStandardOutput();
     double before = 0, during = 0;
-    for (const auto &[t, l] : readings)
-        (t < 1.0 ? before : during) = std::max(t < 1.0 ? before : during, l);
+    const QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 30);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringList parts = lines[i].split(QLatin1Char('\t'));
+        ASSERT_EQ(parts.size(), 2) << lines[i].toStdString();
+        double &peak = i < quietLines ? before : during;
+        peak = std::max(peak, parts[1].toDouble());
+    }
     EXPECT_LT(before, 0.1);
     EXPECT_GT(during, 0.5);
 }

@@ -424,8 +424,9 @@ TEST(WriteTestCommand, AWriteFailureIsReportedAndTheStopFails)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.mov"));
-    // The file may not grow past 300 kB: the first fragment, after 10 s, can't be written.
-    const QString script = QStringLiteral("trap '' XFSZ; ulimit -f 300; exec \"%1\" write-test --seconds 11 \"%2\"")
+    // The file may not grow past 300 kB: the first fragment, cut at 10 s, can't be
+    // written, which the run reports while it goes on and again when it stops.
+    const QString script = QStringLiteral("trap '' XFSZ; ulimit -f 300; exec \"%1\" write-test --seconds 13 \"%2\"")
                                .arg(QStringLiteral(QS_QSDEV), out);
     const qstest::ProcessResult r = qstest::runProgram(QStringLiteral("bash"), {QStringLiteral("-c"), script});
     EXPECT_EQ(r.exitCode, 1);

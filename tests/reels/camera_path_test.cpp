@@ -58,6 +58,11 @@ TEST(CameraPath, ViewEasesBetweenMoves)
     EXPECT_EQ(path.view(10.6), a);
     EXPECT_EQ(path.view(20.6), b);
 
+    const CameraPath following({0.3, 0.5, 0.4, 1}, {{4, {0.7, 0.5, 0.4, 1}}}, 0.7);
+    expectView(following.view(4.35), {0.5, 0.5, 0.4, 1});
+    EXPECT_EQ(following.view(4.7), (View{0.7, 0.5, 0.4, 1}));
+    EXPECT_LT(following.view(4.69).x, 0.7);
+
     const CameraPath still({0.2, 0.3, 0.4, 1}, {}, 0.7);
     EXPECT_EQ(still.view(-5), (View{0.2, 0.3, 0.4, 1}));
     EXPECT_EQ(still.view(50), (View{0.2, 0.3, 0.4, 1}));

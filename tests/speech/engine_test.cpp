@@ -101,6 +101,15 @@ TEST(SpeechEngine, EdgeCasesOfABatch)
     ASSERT_EQ(empty.size(), 1u);
     ASSERT_EQ(resultsOf(empty[0]).size(), 1u);
     EXPECT_TRUE(resultsOf(empty[0])[0].segments.empty());
+    // Longer than one 30-s window: decoding moves on through the array.
+    const auto longOne = engine->transcribe({speechtest::testSignal(41)}, defaults(), {});
+    ASSERT_EQ(resultsOf(longOne[0]).size(), 1u);
+    expectWellFormed(resultsOf(longOne[0])[0], 41.0);
+    // Samples that are not numbers decode to something, without crashing.
+    std::vector<float> broken = speechtest::testSignal(2);
+    broken[100] = std::nanf("");
+    broken[200] = INFINITY;
+    EXPECT_EQ(engine->transcribe({broken}, defaults(), {}).size(), 1u);
     // No arrays: no outcomes.
     EXPECT_TRUE(engine->transcribe({}, defaults(), {}).empty());
     // More than eight arrays are refused.

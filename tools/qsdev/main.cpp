@@ -117,6 +117,12 @@ int main(int argc, char **argv)
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // Read before the application object exists: a GUI application takes
+    // options such as "--session" out of argv for itself.
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
     std::unique_ptr<QCoreApplication> app;
     switch (it->app) {
     case AppKind::Core: app = std::make_unique<QCoreApplication>(argc, argv); break;
@@ -128,7 +134,6 @@ int main(int argc, char **argv)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
-    QStringList args = QCoreApplication::arguments().mid(2);
     try {
         const int status = it->run(args);
         out().flush();

@@ -1,0 +1,477 @@
+#pragma once
+
+#include "accounts/account_client.h"
+#include "app/app_types.h"
+#include "app/capture_environment.h"
+#include "app/level_meter.h"
+#include "app/task_handle.h"
+#include "capture/record_shortcut.h"
+#include "capture/recording_engine.h"
+#include "library/lecture.h"
+#include "library/lecture_store.h"
+#include "library/processing_services.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+
+class QTimer;
+
+namespace qs {
+
+using JobMap = std::map<QUuid, TranscriptionJob>;
+using SimulatedSet = std::set<SimulatedState>;
+using SourceList = QList<CaptureSourceInfo>;
+using MicrophoneList = QList<MicrophoneInfo>;
+
+// The one shared state holder of the application. Lives on the GUI thread;
+// every property is read and written there. Each published property has a
+// change signal emitted on every assignment; the operations assign only when
+// their rules say so. With a recording engine the model is live: it reads and
+// writes the settings and scans the library folder. Without one it shows the
+// sample library, sources, microphones and permissions and stores nothing but
+// "onboardingComplete".
+class AppModel : public QObject {
+    Q_OBJECT
+
+    // Navigation and messages.
+    Q_PROPERTY(qs::SidebarItem sidebar READ sidebar WRITE setSidebar NOTIFY sidebarChanged)
+    Q_PROPERTY(std::optional<QUuid> openLectureID READ openLectureID WRITE setOpenLectureID NOTIFY openLectureIDChanged)
+    Q_PROPERTY(qs::DetailTab detailTab READ detailTab WRITE setDetailTab NOTIFY detailTabChanged)
+    Q_PROPERTY(qs::SettingsTab settingsTab READ settingsTab WRITE setSettingsTab NOTIFY settingsTabChanged)
+    Q_PROPERTY(std::optional<qs::ToastMessage> toast READ toast WRITE setToast NOTIFY toastChanged)
+    Q_PROPERTY(std::optional<qs::DeleteRequest> pendingDelete READ pendingDelete WRITE setPendingDelete NOTIFY pendingDeleteChanged)
+    Q_PROPERTY(bool showsEmptyLibrary READ showsEmptyLibrary WRITE setShowsEmptyLibrary NOTIFY showsEmptyLibraryChanged)
+    Q_PROPERTY(int attention READ attention WRITE setAttention NOTIFY attentionChanged)
+    // Onboarding and sign-in.
+    Q_PROPERTY(qs::SignInState signIn READ signIn WRITE setSignIn NOTIFY signInChanged)
+    Q_PROPERTY(bool onboardingComplete READ onboardingComplete WRITE setOnboardingComplete NOTIFY onboardingCompleteChanged)
+    Q_PROPERTY(int onboardingStep READ onboardingStep WRITE setOnboardingStep NOTIFY onboardingStepChanged)
+    Q_PROPERTY(bool introShown READ introShown WRITE setIntroShown NOTIFY introShownChanged)
+    // Recording.
+    Q_PROPERTY(qs::RecordingPhase phase READ phase WRITE setPhase NOTIFY phaseChanged)
+    Q_PROPERTY(double elapsed READ elapsed WRITE setElapsed NOTIFY elapsedChanged)
+    Q_PROPERTY(QString lectureTitle READ lectureTitle WRITE setLectureTitle NOTIFY lectureTitleChanged)
+    Q_PROPERTY(double micLevel READ micLevel WRITE setMicLevel NOTIFY micLevelChanged)
+    Q_PROPERTY(bool penActive READ penActive WRITE setPenActive NOTIFY penActiveChanged)
+    Q_PROPERTY(bool lastRecordingFailed READ lastRecordingFailed WRITE setLastRecordingFailed NOTIFY lastRecordingFailedChanged)
+    Q_PROPERTY(QString failureTitle READ failureTitle WRITE setFailureTitle NOTIFY failureTitleChanged)
+    Q_PROPERTY(QString failureMessage READ failureMessage WRITE setFailureMessage NOTIFY failureMessageChanged)
+    // Capture sources, microphones and permissions.
+    Q_PROPERTY(qs::SourceList sources READ sources WRITE setSources NOTIFY sourcesChanged)
+    Q_PROPERTY(qs::MicrophoneList microphones READ microphones WRITE setMicrophones NOTIFY microphonesChanged)
+    Q_PROPERTY(std::optional<QString> selectedSourceID READ selectedSourceID WRITE setSelectedSourceID NOTIFY selectedSourceIDChanged)
+    Q_PROPERTY(std::optional<QString> selectedMicID READ selectedMicID WRITE setSelectedMicID NOTIFY selectedMicIDChanged)
+    Q_PROPERTY(qs::PermissionMap permissions READ permissions WRITE setPermissions NOTIFY permissionsChanged)
+    Q_PROPERTY(qint64 freeDiskBytes READ freeDiskBytes WRITE setFreeDiskBytes NOTIFY freeDiskBytesChanged)
+    // Settings.
+    Q_PROPERTY(qs::CaptionScript defaultScript READ defaultScript WRITE setDefaultScript NOTIFY defaultScriptChanged)
+    Q_PROPERTY(QString outputFolder READ outputFolder WRITE setOutputFolder NOTIFY outputFolderChanged)
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
+    Q_PROPERTY(double typeScale READ typeScale WRITE setTypeScale NOTIFY typeScaleChanged)
+    Q_PROPERTY(bool countdownEnabled READ countdownEnabled WRITE setCountdownEnabled NOTIFY countdownEnabledChanged)
+    Q_PROPERTY(bool webcamEnabled READ webcamEnabled WRITE setWebcamEnabled NOTIFY webcamEnabledChanged)
+    Q_PROPERTY(qs::RecordShortcut recordShortcut READ recordShortcut WRITE setRecordShortcut NOTIFY recordShortcutChanged)
+    Q_PROPERTY(bool isEditingShortcut READ isEditingShortcut WRITE setIsEditingShortcut NOTIFY isEditingShortcutChanged)
+    Q_PROPERTY(double speedUpFactor READ speedUpFactor WRITE setSpeedUpFactor NOTIFY speedUpFactorChanged)
+    Q_PROPERTY(double captionSize READ captionSize WRITE setCaptionSize NOTIFY captionSizeChanged)
+    Q_PROPERTY(bool basicNotesOnly READ basicNotesOnly WRITE setBasicNotesOnly NOTIFY basicNotesOnlyChanged)
+    Q_PROPERTY(qs::WhisperModel whisperModel READ whisperModel WRITE setWhisperModel NOTIFY whisperModelChanged)
+    Q_PROPERTY(bool burnInCaptions READ burnInCaptions WRITE setBurnInCaptions NOTIFY burnInCaptionsChanged)
+    Q_PROPERTY(bool cutFillers READ cutFillers WRITE setCutFillers NOTIFY cutFillersChanged)
+    // Sample mode.
+    Q_PROPERTY(qs::SimulatedSet simulated READ simulated WRITE setSimulated NOTIFY simulatedChanged)
+    Q_PROPERTY(bool showsSampleData READ showsSampleData WRITE setShowsSampleData NOTIFY showsSampleDataChanged)
+    // Processing jobs and export.
+    Q_PROPERTY(qs::JobMap jobs READ jobs WRITE setJobs NOTIFY jobsChanged)
+    Q_PROPERTY(std::optional<qs::ExportJob> exportJob READ exportJob WRITE setExportJob NOTIFY exportJobChanged)
+
+public:
+    // The settings keys.
+    struct Keys {
+        static inline const QString captionScript = QStringLiteral("captionScript");
+        static inline const QString outputFolder = QStringLiteral("outputFolder");
+        static inline const QString countdown = QStringLiteral("countdown");
+        static inline const QString webcam = QStringLiteral("webcam");
+        static inline const QString recordShortcut = QStringLiteral("recordShortcut");
+        static inline const QString sourceID = QStringLiteral("sourceID");
+        static inline const QString microphoneID = QStringLiteral("microphoneID");
+        static inline const QString whisperModel = QStringLiteral("whisperModel");
+        static inline const QString speedUpFactor = QStringLiteral("speedUpFactor");
+        static inline const QString captionSize = QStringLiteral("captionSize");
+        static inline const QString basicNotesOnly = QStringLiteral("basicNotesOnly");
+        static inline const QString burnInCaptions = QStringLiteral("burnInCaptions");
+        static inline const QString cutFillers = QStringLiteral("cutFillers");
+        static inline const QString onboardingComplete = QStringLiteral("onboardingComplete");
+    };
+
+    static constexpr qint64 initialFreeBytes = 3'200'000'000;
+    static constexpr qint64 almostFullBytes = 5'000'000'000;
+    static constexpr double initialMicLevel = 0.55;
+    static constexpr std::chrono::milliseconds panelInterval{100};
+    static inline const QString cameraRefusedText =
+        QStringLiteral("Turn on Camera for Quillstead in Settings to use the webcam.");
+
+    // What the model is built with. The application passes no store and no
+    // onboarding value, the live engine, services, account client and capture
+    // environment, and the standard settings.
+    struct Collaborators {
+        std::shared_ptr<LectureStore> store;
+        std::optional<bool> onboardingComplete;
+        std::shared_ptr<RecordingEngine> engine;
+        std::shared_ptr<TranscriptionService> transcriber;
+        std::shared_ptr<NotesService> notes;
+        std::shared_ptr<ReelService> reels;
+        std::optional<AccountClient> accounts;
+        CaptureEnvironment environment;
+        std::shared_ptr<QSettings> defaults; // none: the standard settings
+    };
+
+    // Time as the model sees it: the wall clock, a monotonic clock in seconds
+    // and a sleep that resumes on the GUI thread.
+    struct Clock {
+        std::function<QDateTime()> now = &QDateTime::currentDateTime;
+        std::function<double()> monotonic = &steadySeconds;
+        std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep = &sleepFor;
+
+        static double steadySeconds();
+        static QCoro::Task<void> sleepFor(std::chrono::milliseconds duration);
+    };
+
+    // The platform around the model that tests replace.
+    struct Seams {
+        Clock clock;
+        // Opens the permission's page of the desktop's settings; false when the
+        // desktop has none.
+        std::function<bool(CapturePermission)> openSettings = &openPermissionSettings;
+        std::function<std::optional<qint64>(const QString &path)> freeBytes = &LiveRecordingEngine::freeBytes;
+        std::function<double()> random; // uniform in [0, 1); none: the system generator
+        std::shared_ptr<LevelMeter> levelMonitor; // none: the sound server's meter
+        std::function<void(const QString &path)> moveToTrash; // none: the desktop's Trash
+        std::function<void(const QStringList &paths)> revealFiles; // none: the file manager
+    };
+
+    // The standard settings: INI, organisation and application "Quillstead".
+    static std::shared_ptr<QSettings> standardSettings();
+    static bool openPermissionSettings(CapturePermission permission);
+    // Moves to the Trash; throws FileError with the file system's text.
+    static void trashItem(const QString &path);
+    // Selects the files in the file manager, else opens their folder.
+    static void revealInFileManager(const QStringList &paths);
+
+    explicit AppModel(Collaborators collaborators, QObject *parent = nullptr);
+    AppModel(Collaborators collaborators, Seams seams, QObject *parent = nullptr);
+    ~AppModel() override;
+
+    // Collaborators.
+    LectureStore *store() const { return store_.get(); }
+    RecordingEngine *engine() const { return engine_.get(); }
+    const CaptureEnvironment &environment() const { return environment_; }
+    QSettings &defaults() const { return *defaults_; }
+    const std::optional<AccountClient> &accounts() const { return accounts_; }
+    TranscriptionService *transcriber() const { return transcriber_.get(); }
+    NotesService *notesService() const { return notesService_.get(); }
+    ReelService *reelService() const { return reelService_.get(); }
+    LevelMeter &levelMonitor() const { return *levelMonitor_; }
+    const Clock &clock() const { return seams_.clock; }
+
+    // Hooks installed by others; each is optional.
+    using ShowWebcam = std::function<QCoro::Task<std::optional<quint32>>()>;
+    ShowWebcam showWebcam; // opens the webcam bubble and answers its window number
+    std::function<void(const QString &title)> transcriptReady;
+    std::function<void(const QString &title)> notesReady;
+    std::function<void(const QString &title)> reelsReady;
+    std::function<void(const QString &path)> moveToTrash;     // throws QsError
+    std::function<void(const QStringList &paths)> revealFiles;
+
+    // Derived state.
+    bool isLive() const { return engine_ != nullptr; }
+    QString outputURL() const; // the library folder, "~" expanded
+    QList<Lecture> visibleLectures() const;
+
+    // Library and navigation.
+    void reloadLibrary();
+    void show(const QString &text, ToastKind kind);
+    void open(const Lecture &lecture, DetailTab tab);
+
+    // Capture sources, microphones and permissions.
+    void refreshPermissions();
+    void updateFreeSpace();
+    std::shared_ptr<TaskHandle> askForCamera(); // none when nothing is asked
+    PermissionState permission(CapturePermission permission) const;
+    std::shared_ptr<TaskHandle> allow(CapturePermission permission); // none when settings were opened
+    QCoro::Task<void> refreshSources();
+    void panelDidOpen();
+    void panelDidClose();
+    void chooseMicrophone(const QString &id);
+    std::optional<CaptureSourceInfo> currentSource() const;
+    std::optional<MicrophoneInfo> currentMicrophone() const;
+    bool isDiskAlmostFull() const;
+    bool needsScreenPermission() const;
+    QTimer *panelTimer() const { return panelTimer_; }
+    // The task the last panelDidOpen() started to refresh the lists.
+    std::shared_ptr<TaskHandle> panelRefreshTask() const { return panelRefresh_; }
+
+    // Recording failures.
+    void recordingStoppedByItself(const QString &message);
+    void fail(const QString &title, const QString &message);
+    void refuseForScreenPermission();
+    bool isRecordingActive() const;
+    void stopRecording();
+
+    // Published properties.
+    SidebarItem sidebar() const { return sidebar_; }
+    void setSidebar(SidebarItem value);
+    const std::optional<QUuid> &openLectureID() const { return openLectureID_; }
+    void setOpenLectureID(const std::optional<QUuid> &value);
+    DetailTab detailTab() const { return detailTab_; }
+    void setDetailTab(DetailTab value);
+    SettingsTab settingsTab() const { return settingsTab_; }
+    void setSettingsTab(SettingsTab value);
+    const std::optional<ToastMessage> &toast() const { return toast_; }
+    void setToast(const std::optional<ToastMessage> &value);
+    const std::optional<DeleteRequest> &pendingDelete() const { return pendingDelete_; }
+    void setPendingDelete(const std::optional<DeleteRequest> &value);
+    bool showsEmptyLibrary() const { return showsEmptyLibrary_; }
+    void setShowsEmptyLibrary(bool value);
+    int attention() const { return attention_; }
+    void setAttention(int value);
+
+    const SignInState &signIn() const { return signIn_; }
+    void setSignIn(const SignInState &value);
+    bool onboardingComplete() const { return onboardingComplete_; }
+    void setOnboardingComplete(bool value);
+    int onboardingStep() const { return onboardingStep_; }
+    void setOnboardingStep(int value);
+    bool introShown() const { return introShown_; }
+    void setIntroShown(bool value);
+
+    const RecordingPhase &phase() const { return phase_; }
+    void setPhase(const RecordingPhase &value);
+    double elapsed() const { return elapsed_; }
+    void setElapsed(double value);
+    const QString &lectureTitle() const { return lectureTitle_; }
+    void setLectureTitle(const QString &value);
+    double micLevel() const { return micLevel_; }
+    void setMicLevel(double value);
+    bool penActive() const { return penActive_; }
+    void setPenActive(bool value);
+    bool lastRecordingFailed() const { return lastRecordingFailed_; }
+    void setLastRecordingFailed(bool value);
+    const QString &failureTitle() const { return failureTitle_; }
+    void setFailureTitle(const QString &value);
+    const QString &failureMessage() const { return failureMessage_; }
+    void setFailureMessage(const QString &value);
+
+    const SourceList &sources() const { return sources_; }
+    void setSources(const SourceList &value);
+    const MicrophoneList &microphones() const { return microphones_; }
+    void setMicrophones(const MicrophoneList &value);
+    const std::optional<QString> &selectedSourceID() const { return selectedSourceID_; }
+    void setSelectedSourceID(const std::optional<QString> &value);
+    const std::optional<QString> &selectedMicID() const { return selectedMicID_; }
+    void setSelectedMicID(const std::optional<QString> &value);
+    const PermissionMap &permissions() const { return permissions_; }
+    void setPermissions(const PermissionMap &value);
+    qint64 freeDiskBytes() const { return freeDiskBytes_; }
+    void setFreeDiskBytes(qint64 value);
+
+    CaptionScript defaultScript() const { return defaultScript_; }
+    void setDefaultScript(CaptionScript value);
+    const QString &outputFolder() const { return outputFolder_; }
+    void setOutputFolder(const QString &value);
+    bool launchAtLogin() const { return launchAtLogin_; }
+    void setLaunchAtLogin(bool value);
+    double typeScale() const { return typeScale_; }
+    void setTypeScale(double value);
+    bool countdownEnabled() const { return countdownEnabled_; }
+    void setCountdownEnabled(bool value);
+    bool webcamEnabled() const { return webcamEnabled_; }
+    void setWebcamEnabled(bool value);
+    const RecordShortcut &recordShortcut() const { return recordShortcut_; }
+    void setRecordShortcut(const RecordShortcut &value);
+    bool isEditingShortcut() const { return isEditingShortcut_; }
+    void setIsEditingShortcut(bool value);
+    double speedUpFactor() const { return speedUpFactor_; }
+    void setSpeedUpFactor(double value);
+    double captionSize() const { return captionSize_; }
+    void setCaptionSize(double value);
+    bool basicNotesOnly() const { return basicNotesOnly_; }
+    void setBasicNotesOnly(bool value);
+    WhisperModel whisperModel() const { return whisperModel_; }
+    void setWhisperModel(WhisperModel value);
+    bool burnInCaptions() const { return burnInCaptions_; }
+    void setBurnInCaptions(bool value);
+    bool cutFillers() const { return cutFillers_; }
+    void setCutFillers(bool value);
+
+    const SimulatedSet &simulated() const { return simulated_; }
+    void setSimulated(const SimulatedSet &value);
+    bool showsSampleData() const { return showsSampleData_; }
+    void setShowsSampleData(bool value);
+
+    const JobMap &jobs() const { return jobs_; }
+    void setJobs(const JobMap &value);
+    const std::optional<ExportJob> &exportJob() const { return exportJob_; }
+    void setExportJob(const std::optional<ExportJob> &value);
+
+    // The ranges a stored value must fall in to be taken.
+    static bool isStorableSpeedUp(double factor);   // finite, above 1, at most 4
+    static bool isStorableCaptionSize(double size); // finite, 0.5 to 2
+
+signals:
+    void sidebarChanged();
+    void openLectureIDChanged();
+    void detailTabChanged();
+    void settingsTabChanged();
+    void toastChanged();
+    void pendingDeleteChanged();
+    void showsEmptyLibraryChanged();
+    void attentionChanged();
+    void signInChanged();
+    void onboardingCompleteChanged();
+    void onboardingStepChanged();
+    void introShownChanged();
+    void phaseChanged();
+    void elapsedChanged();
+    void lectureTitleChanged();
+    void micLevelChanged();
+    void penActiveChanged();
+    void lastRecordingFailedChanged();
+    void failureTitleChanged();
+    void failureMessageChanged();
+    void sourcesChanged();
+    void microphonesChanged();
+    void selectedSourceIDChanged();
+    void selectedMicIDChanged();
+    void permissionsChanged();
+    void freeDiskBytesChanged();
+    void defaultScriptChanged();
+    void outputFolderChanged();
+    void launchAtLoginChanged();
+    void typeScaleChanged();
+    void countdownEnabledChanged();
+    void webcamEnabledChanged();
+    void recordShortcutChanged();
+    void isEditingShortcutChanged();
+    void speedUpFactorChanged();
+    void captionSizeChanged();
+    void basicNotesOnlyChanged();
+    void whisperModelChanged();
+    void burnInCaptionsChanged();
+    void cutFillersChanged();
+    void simulatedChanged();
+    void showsSampleDataChanged();
+    void jobsChanged();
+    void exportJobChanged();
+
+private:
+    void connectRecorder();
+    void applyStoredSettings();
+    // Writes only when live; "onboardingComplete" goes through writeAlways.
+    void writeSetting(const QString &key, const QVariant &value);
+    void removeSetting(const QString &key);
+    void writeAlways(const QString &key, const QVariant &value);
+    void panelTick();
+
+    // Collaborators.
+    std::shared_ptr<LectureStore> store_;
+    std::shared_ptr<RecordingEngine> engine_;
+    std::shared_ptr<TranscriptionService> transcriber_;
+    std::shared_ptr<NotesService> notesService_;
+    std::shared_ptr<ReelService> reelService_;
+    std::optional<AccountClient> accounts_;
+    CaptureEnvironment environment_;
+    std::shared_ptr<QSettings> defaults_;
+    Seams seams_;
+    std::shared_ptr<LevelMeter> levelMonitor_;
+
+    // Navigation and messages.
+    SidebarItem sidebar_ = SidebarItem::library;
+    std::optional<QUuid> openLectureID_;
+    DetailTab detailTab_ = DetailTab::notes;
+    SettingsTab settingsTab_ = SettingsTab::general;
+    std::optional<ToastMessage> toast_;
+    std::optional<DeleteRequest> pendingDelete_;
+    bool showsEmptyLibrary_ = false;
+    int attention_ = 0;
+
+    // Onboarding and sign-in.
+    SignInState signIn_;
+    bool onboardingComplete_ = false;
+    int onboardingStep_ = 0;
+    bool introShown_ = false;
+
+    // Recording.
+    RecordingPhase phase_;
+    double elapsed_ = 0;
+    QString lectureTitle_;
+    double micLevel_ = initialMicLevel;
+    bool penActive_ = false;
+    bool lastRecordingFailed_ = false;
+    QString failureTitle_ = QStringLiteral("Recording stopped unexpectedly");
+    QString failureMessage_ = QStringLiteral(
+        "The screen you were recording was disconnected. We saved everything up to that moment.");
+    QPointer<QTimer> ticker_;               // the recording ticker
+    std::shared_ptr<TaskHandle> startTask_; // prepares, counts down and begins a recording
+    std::shared_ptr<TaskHandle> saveTask_;  // finishes and saves a recording
+    std::optional<QString> recordingFolder_; // left out of library scans
+    double lastToggle_ = -std::numeric_limits<double>::infinity(); // monotonic seconds
+
+    // Capture sources, microphones and permissions.
+    SourceList sources_ = CaptureEnvironment::sampleSources();
+    MicrophoneList microphones_ = CaptureEnvironment::sampleMicrophones();
+    std::optional<QString> selectedSourceID_;
+    std::optional<QString> selectedMicID_;
+    PermissionMap permissions_ = CaptureEnvironment::samplePermissions();
+    qint64 freeDiskBytes_ = initialFreeBytes;
+    QPointer<QTimer> panelTimer_;
+    std::shared_ptr<TaskHandle> panelRefresh_;
+
+    // Settings.
+    CaptionScript defaultScript_ = CaptionScript::hinglish;
+    QString outputFolder_;
+    bool launchAtLogin_ = false;
+    double typeScale_ = 1.0;
+    bool countdownEnabled_ = true;
+    bool webcamEnabled_ = false;
+    RecordShortcut recordShortcut_ = RecordShortcut::standard();
+    bool isEditingShortcut_ = false;
+    double speedUpFactor_ = 2.0;
+    double captionSize_ = 1.0;
+    bool basicNotesOnly_ = false;
+    WhisperModel whisperModel_ = WhisperModel::largeV3;
+    bool burnInCaptions_ = true;
+    bool cutFillers_ = true;
+
+    // Sample mode.
+    SimulatedSet simulated_;
+    bool showsSampleData_ = false;
+
+    // Processing jobs.
+    std::set<QUuid> basicOnlyJobs_;
+    JobMap jobs_;
+    QList<QUuid> jobQueue_;
+    std::optional<std::pair<QUuid, std::shared_ptr<TaskHandle>>> runningJob_;
+
+    // Export.
+    std::optional<ExportJob> exportJob_;
+    std::shared_ptr<TaskHandle> exportTask_;
+};
+
+} // namespace qs
