@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include <algorithm>
@@ -20,6 +21,19 @@ namespace {
 
 constexpr double kLeadIn = 0.2;  // seconds before the first sentence
 constexpr double kLeadOut = 0.4; // seconds after the last
+
+// The first count user-perceived characters of text.
+QString firstCharacters(const QString &text, int count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype at = 0;
+    for (int seen = 0; seen < count; ++seen) {
+        at = finder.toNextBoundary();
+        if (at < 0)
+            return text;
+    }
+    return text.left(at);
+}
 
 // Removes the stills of a run unless the run got as far as writing its reels file.
 class StillsOfRun {
@@ -150,7 +164,7 @@ ReelsDocument ReelMaker::pickReels(const QString &folder, const LectureMeta &met
 
         ReelClip clip;
         clip.id = QUuid::createUuid();
-        clip.title = choice.title && !choice.title->isEmpty() ? choice.title->left(titleLength)
+        clip.title = choice.title && !choice.title->isEmpty() ? firstCharacters(*choice.title, titleLength)
                                                               : ReelChooser::title(sentences, choice);
         clip.start = start;
         clip.end = end;

@@ -3,6 +3,7 @@
 #include "library/lecture_folders.h"
 #include "platform/json.h"
 #include "reels/reel_chooser.h"
+#include "support/test_support.h"
 #include "reels_test_support.h"
 #include "server/test_server.h"
 
@@ -215,16 +216,20 @@ TEST(ReelMaker, ServerStretchesAreToppedUpOnTheComputer)
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(TestServer::bodyOf(logged[0]).value("count").toInt(), 5);
 
-    // Three usable stretches from the server are enough.
+    // Three usable stretches from the server are enough. Titles are cut by whole characters.
+    QString emoji;
+    for (int k = 0; k < 75; ++k)
+        emoji += QStringLiteral("🙂");
     Folder three = lecture(25 * 60);
     server.script({.path = "v1/reels",
                    .json = QJsonObject{{"clips", QJsonArray{QJsonObject{{"first", 0}, {"last", 5}, {"title", "a"}},
-                                                            QJsonObject{{"first", 50}, {"last", 55}, {"title", "b"}},
+                                                            QJsonObject{{"first", 50}, {"last", 55}, {"title", emoji}},
                                                             QJsonObject{{"first", 90}, {"last", 95}, {"title", "c"}}}}}});
     const ReelsDocument served = maker.pickReels(three.folder(), three.meta, three.transcript, {}, {});
     ASSERT_EQ(served.clips.size(), 3);
     EXPECT_EQ(served.clips[0].title, "a");
     EXPECT_EQ(served.clips[0].start, 0);
+    EXPECT_EQ(served.clips[1].title, emoji.left(120));
     EXPECT_EQ(served.clips[2].title, "c");
 }
 
@@ -334,3 +339,4 @@ TEST(ReelMaker, CancelledRunLeavesNothingBehind)
     canceller.join();
     EXPECT_FALSE(ReelsDocument::read(l.folder()).has_value());
 }
+
