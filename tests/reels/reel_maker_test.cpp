@@ -1,5 +1,6 @@
 #include "reels/reel_maker.h"
 
+#include "capture/event_log_document.h"
 #include "library/lecture_folders.h"
 #include "platform/json.h"
 #include "reels/reel_chooser.h"
@@ -340,3 +341,28 @@ TEST(ReelMaker, CancelledRunLeavesNothingBehind)
     EXPECT_FALSE(ReelsDocument::read(l.folder()).has_value());
 }
 
+
+TEST(ReelMaker, ReelsPlayWritingAtNormalSpeed)
+{
+    // Four seconds of speech, then six of silent writing, every ten seconds.
+    Folder l = lecture(300, 0);
+    QList<TranscriptWord> words;
+    std::vector<InputEvent> events;
+    for (int s = 0; s < 29; ++s) {
+        for (int k = 0; k < 8; ++k)
+            words.append(word(k == 7 ? QStringLiteral("done.") : QStringLiteral("word%1").arg(k), s * 10.0 + k * 0.5,
+                              s * 10.0 + k * 0.5 + 0.45));
+        for (double t = s * 10.0 + 4.5; t < s * 10.0 + 9.5; t += 0.1) {
+            const InputEvent::Kind kind = t == s * 10.0 + 4.5 ? InputEvent::Kind::down : InputEvent::Kind::move;
+            events.push_back(reelstest::event(kind, t, 0.5, 0.5));
+        }
+        events.push_back(reelstest::event(InputEvent::Kind::up, s * 10.0 + 9.5, 0.5, 0.5));
+    }
+    l.transcript.setWords(words, CaptionScript::hinglish);
+    EventLogDocument({1920, 1080}, events).write(QDir(l.folder()).filePath("events.json"));
+
+    const ReelsDocument document = ReelMaker(noServer(), flatStill()).pickReels(l.folder(), l.meta, l.transcript, {}, {});
+    ASSERT_EQ(document.clips.size(), 3);
+    for (const ReelClip &clip : document.clips)
+        EXPECT_NEAR(clip.duration, clip.end - clip.start, 1e-6) << clip.start;
+}
