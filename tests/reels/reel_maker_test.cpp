@@ -217,6 +217,13 @@ TEST(ReelMaker, ServerStretchesAreToppedUpOnTheComputer)
     ASSERT_EQ(logged.size(), 1);
     EXPECT_EQ(TestServer::bodyOf(logged[0]).value("count").toInt(), 5);
 
+    // With five reels already there the server is asked for at most eight.
+    server.script({.path = "v1/reels", .json = QJsonObject{{"clips", QJsonArray{}}}});
+    const ReelsDocument more = maker.pickReels(l.folder(), l.meta, l.transcript, {}, {});
+    EXPECT_EQ(more.clips.size(), 10);
+    expectApart(more.clips);
+    EXPECT_EQ(TestServer::bodyOf(server.requests("v1/reels").last()).value("count").toInt(), 8);
+
     // Three usable stretches from the server are enough. Titles are cut by whole characters.
     QString emoji;
     for (int k = 0; k < 75; ++k)
