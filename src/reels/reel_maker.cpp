@@ -5,6 +5,7 @@
 #include "reels/class_material.h"
 #include "reels/reel_chooser.h"
 #include "reels/server_reel_picker.h"
+#include "reels/video_export.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,13 @@ QString ReelError::text(Kind kind)
         return QStringLiteral("No more stretches of this class are long enough for a reel.");
     }
     return {};
+}
+
+StillRenderer ReelMaker::rendererStill()
+{
+    return [](const QString &movie, const RenderPlan &plan, double at, const CancelToken &) {
+        return VideoRenderer::still(movie, plan, at);
+    };
 }
 
 ReelMaker::ReelMaker(ServerAccessProvider server, StillRenderer still, HttpClient session)

@@ -42,8 +42,12 @@ public:
     static constexpr int mostServerProposals = 8;
     static constexpr int titleLength = 60;
 
+    // The renderer's still of the edited video.
+    static StillRenderer rendererStill();
+
     // still empty: reels get no picture.
-    explicit ReelMaker(ServerAccessProvider server, StillRenderer still = {}, HttpClient session = HttpClient());
+    explicit ReelMaker(ServerAccessProvider server, StillRenderer still = rendererStill(),
+                       HttpClient session = HttpClient());
 
     // Throws ReelError, FileError or JsonError when the reels file or folder
     // cannot be written, Cancelled. A failed or cancelled run leaves no still of its own.

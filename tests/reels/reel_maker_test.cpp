@@ -373,3 +373,76 @@ TEST(ReelMaker, ReelsPlayWritingAtNormalSpeed)
     for (const ReelClip &clip : document.clips)
         EXPECT_NEAR(clip.duration, clip.end - clip.start, 1e-6) << clip.start;
 }
+
+namespace {
+
+// A plain orange movie with silence, long enough for the class.
+void makeMovie(const QString &path, double seconds)
+{
+    const QString length = QString::number(seconds);
+    const qstest::ProcessResult made = qstest::runProgram(
+        "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0xFF8000:s=160x120:r=30:d=" + length, "-f",
+                   "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", length, "-c:v", "libx264", "-preset",
+                   "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", path});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+}
+
+} // namespace
+
+TEST(ReelMaker, StillsComeFromTheRenderer)
+{
+    Folder l = lecture(70);
+    makeMovie(QDir(l.folder()).filePath(LectureFolders::movieName), 70);
+    const ReelsDocument document = ReelMaker(noServer()).pickReels(l.folder(), l.meta, l.transcript, {}, {});
+    ASSERT_EQ(document.clips.size(), 2); // only two 20 s stretches fit in 70 s
+    for (const ReelClip &clip : document.clips) {
+        SCOPED_TRACE(clip.title.toStdString());
+        ASSERT_TRUE(clip.picture.has_value());
+        const QImage still(QDir(l.folder()).filePath(*clip.picture));
+        ASSERT_EQ(still.size(), QSize(432, 768));
+        // The movie's orange shows in the middle of the frame.
+        const QColor middle = still.pixelColor(216, 384);
+        EXPECT_GT(middle.red(), 200);
+        EXPECT_LT(middle.blue(), 60);
+    }
+
+    // Without a movie the reels come without pictures.
+    Folder bare = lecture(70);
+    const ReelsDocument plain = ReelMaker(noServer()).pickReels(bare.folder(), bare.meta, bare.transcript, {}, {});
+    ASSERT_EQ(plain.clips.size(), 2);
+    for (const ReelClip &clip : plain.clips)
+        EXPECT_FALSE(clip.picture.has_value());
+}
+
+TEST(ReelMaker, QsdevReelsWritesTheReelsOfAFolder)
+{
+    Folder l = lecture(70);
+    makeMovie(QDir(l.folder()).filePath(LectureFolders::movieName), 70);
+    l.transcript.write(l.folder());
+
+    const qstest::ProcessResult run = qstest::runQsdev({"reels", l.folder()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::optional<ReelsDocument> document = ReelsDocument::read(l.folder());
+    ASSERT_TRUE(document.has_value());
+    ASSERT_EQ(document->clips.size(), 2);
+    const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    for (qsizetype k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const ReelClip &clip = document->clips[k];
+        EXPECT_TRUE(lines[k].startsWith(uuidText(clip.id) + '\t'));
+        EXPECT_TRUE(lines[k].endsWith('\t' + clip.title));
+        ASSERT_TRUE(clip.picture.has_value());
+        EXPECT_TRUE(QFile::exists(QDir(l.folder()).filePath(*clip.picture)));
+    }
+
+    // A failing server is passed over; then nothing of the class is left.
+    TestServer server;
+    server.script({.path = "v1/reels", .status = 503, .body = "busy"});
+    const qstest::ProcessResult again =
+        qstest::runQsdev({"reels", l.folder(), "--server", server.url().toString(), "--session", "s"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err.trimmed(), "qsdev reels: No more stretches of this class are long enough for a reel.");
+    EXPECT_EQ(server.requests("v1/reels").size(), 1);
+    EXPECT_EQ(qstest::runQsdev({"reels"}).exitCode, 2);
+}
