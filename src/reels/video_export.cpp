@@ -120,27 +120,43 @@ void ExportEncoder::encode(AVCodecContext *codec, AVStream *stream, AVFrame *fra
     }
 }
 
+av::Frame ExportEncoder::picture(const QImage &frame, av::Scaler &scaler) const
+{
+    const QImage image = frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32
+        ? frame
+        : frame.convertToFormat(QImage::Format_RGB32);
+    const AVCodecContext *c = videoCodec_.get();
+    SwsContext *raw = sws_getCachedContext(scaler.release(), image.width(), image.height(), AV_PIX_FMT_BGRA, c->width,
+                                           c->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!raw)
+        throw av::AvError("sws_getCachedContext", AVERROR(EINVAL));
+    scaler.reset(raw);
+    sws_setColorspaceDetails(raw, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+                             1 << 16, 1 << 16);
+    av::Frame picture = av::allocFrame();
+    picture->format = c->pix_fmt;
+    picture->width = c->width;
+    picture->height = c->height;
+    av::check(av_frame_get_buffer(picture.get(), 0), "av_frame_get_buffer");
+    const uint8_t *src[4] = {image.constBits(), nullptr, nullptr, nullptr};
+    const int srcStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(raw, src, srcStride, 0, image.height(), picture->data, picture->linesize);
+    return picture;
+}
+
+void ExportEncoder::writePicture(av::Frame picture)
+{
+    if (!videoCodec_)
+        return;
+    picture->pts = frames_++;
+    encode(videoCodec_.get(), videoStream_, picture.get());
+}
+
 void ExportEncoder::writeVideo(const QImage &frame)
 {
     if (!videoCodec_)
         return;
-    const QImage image = frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32
-        ? frame
-        : frame.convertToFormat(QImage::Format_RGB32);
-    AVCodecContext *c = videoCodec_.get();
-    SwsContext *raw = sws_getCachedContext(scaler_.release(), image.width(), image.height(), AV_PIX_FMT_BGRA, c->width,
-                                           c->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!raw)
-        throw av::AvError("sws_getCachedContext", AVERROR(EINVAL));
-    scaler_.reset(raw);
-    sws_setColorspaceDetails(raw, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-                             1 << 16, 1 << 16);
-    av::check(av_frame_make_writable(picture_.get()), "av_frame_make_writable");
-    const uint8_t *src[4] = {image.constBits(), nullptr, nullptr, nullptr};
-    const int srcStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(raw, src, srcStride, 0, image.height(), picture_->data, picture_->linesize);
-    picture_->pts = frames_++;
-    encode(c, videoStream_, picture_.get());
+    writePicture(picture(frame, scaler_));
 }
 
 void ExportEncoder::drainAudio(bool all)
@@ -603,17 +619,19 @@ void exportVideo(const QString &movie, const RenderPlan &plan, const QString &ta
         // Frames are decoded and drawn on a thread of their own, a few ahead of the encoder.
         std::mutex lock;
         std::condition_variable_any changed;
-        std::deque<QImage> drawn;
+        std::deque<av::Frame> drawn;
         bool drawingDone = false;
         std::exception_ptr drawingError;
         std::jthread drawing([&](std::stop_token stop) {
             try {
                 VideoFrameReader reader(movie);
                 FrameScaler scaler;
+                av::Scaler converter;
                 for (int64_t n = 0; n < frames && !stop.stop_requested(); ++n) {
                     const double t = double(n) / framesPerSecond;
-                    QImage image = draw(reader.frameAt(prepared.sourceTime(t)), t, prepared.plan, prepared.renderSize,
-                                        *prepared.overlays, scaler);
+                    av::Frame image = encoder.picture(draw(reader.frameAt(prepared.sourceTime(t)), t, prepared.plan,
+                                                           prepared.renderSize, *prepared.overlays, scaler),
+                                                      converter);
                     std::unique_lock guard(lock);
                     if (!changed.wait(guard, stop, [&] { return drawn.size() < 4; }))
                         break;
@@ -631,7 +649,7 @@ void exportVideo(const QString &movie, const RenderPlan &plan, const QString &ta
 
         for (int64_t n = 0; n < frames; ++n) {
             cancel.throwIfCancelled();
-            QImage image;
+            av::Frame image;
             {
                 std::unique_lock guard(lock);
                 changed.wait(guard, [&] { return !drawn.empty() || drawingDone; });
@@ -644,7 +662,7 @@ void exportVideo(const QString &movie, const RenderPlan &plan, const QString &ta
                 drawn.pop_front();
                 changed.notify_all();
             }
-            encoder.writeVideo(image);
+            encoder.writePicture(std::move(image));
             if (sound)
                 sound->produceUntil(double(n + 1) / framesPerSecond, encoder);
             done.store(double(n + 1) / double(frames) * 0.999);
