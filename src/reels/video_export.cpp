@@ -554,6 +554,64 @@ void AudioComposer::produceUntil(double t, SoundSink &sink) { state_->produceUnt
 
 namespace {
 
+// Hands values from a producing thread to a consumer, a few at a time; the
+// producer's failure is kept for the consumer to throw.
+template <typename T>
+class Handoff {
+public:
+    static constexpr size_t depth = 4;
+
+    // Runs produce(put) on the calling thread; put returns false once stopped.
+    template <typename Produce>
+    void run(const std::stop_token &stop, Produce produce)
+    {
+        std::stop_callback wakeOnStop(stop, [this] { changed_.notify_all(); });
+        try {
+            produce(std::function<bool(T)>([&](T value) {
+                std::unique_lock guard(lock_);
+                if (!changed_.wait(guard, stop, [&] { return queue_.size() < depth; }))
+                    return false;
+                queue_.push_back(std::move(value));
+                changed_.notify_all();
+                return true;
+            }));
+        } catch (...) {
+            std::lock_guard guard(lock_);
+            error_ = std::current_exception();
+        }
+        std::lock_guard guard(lock_);
+        done_ = true;
+        changed_.notify_all();
+    }
+
+    // The next value; none once the producer has finished and all are taken.
+    std::optional<T> take()
+    {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [&] { return !queue_.empty() || done_; });
+        if (queue_.empty())
+            return std::nullopt;
+        T value = std::move(queue_.front());
+        queue_.pop_front();
+        changed_.notify_all();
+        return value;
+    }
+
+    void rethrow()
+    {
+        std::lock_guard guard(lock_);
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable_any changed_;
+    std::deque<T> queue_;
+    bool done_ = false;
+    std::exception_ptr error_;
+};
+
 QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 } // namespace
@@ -616,57 +674,43 @@ void exportVideo(const QString &movie, const RenderPlan &plan, const QString &ta
             sound.emplace(prepared);
         const int64_t frames = frameCount(prepared.duration);
 
-        // Frames are decoded and drawn on a thread of their own, a few ahead of the encoder.
-        std::mutex lock;
-        std::condition_variable_any changed;
-        std::deque<av::Frame> drawn;
-        bool drawingDone = false;
-        std::exception_ptr drawingError;
+        // Frames are decoded and drawn on one thread and turned into the encoder's
+        // pictures on another, each a few frames ahead of the next stage.
+        Handoff<QImage> drawn;
+        Handoff<av::Frame> converted;
         std::jthread drawing([&](std::stop_token stop) {
-            try {
+            drawn.run(stop, [&](const std::function<bool(QImage)> &put) {
                 VideoFrameReader reader(movie);
                 FrameScaler scaler;
-                av::Scaler converter;
-                for (int64_t n = 0; n < frames && !stop.stop_requested(); ++n) {
+                for (int64_t n = 0; n < frames; ++n) {
                     const double t = double(n) / framesPerSecond;
-                    av::Frame image = encoder.picture(draw(reader.frameAt(prepared.sourceTime(t)), t, prepared.plan,
-                                                           prepared.renderSize, *prepared.overlays, scaler),
-                                                      converter);
-                    std::unique_lock guard(lock);
-                    if (!changed.wait(guard, stop, [&] { return drawn.size() < 4; }))
-                        break;
-                    drawn.push_back(std::move(image));
-                    changed.notify_all();
+                    if (!put(draw(reader.frameAt(prepared.sourceTime(t)), t, prepared.plan, prepared.renderSize,
+                                  *prepared.overlays, scaler)))
+                        return;
                 }
-            } catch (...) {
-                std::lock_guard guard(lock);
-                drawingError = std::current_exception();
-            }
-            std::lock_guard guard(lock);
-            drawingDone = true;
-            changed.notify_all();
+            });
+        });
+        std::jthread converting([&](std::stop_token stop) {
+            converted.run(stop, [&](const std::function<bool(av::Frame)> &put) {
+                av::Scaler converter;
+                while (auto image = drawn.take())
+                    if (!put(encoder.picture(*image, converter)))
+                        return;
+            });
         });
 
         for (int64_t n = 0; n < frames; ++n) {
             cancel.throwIfCancelled();
-            av::Frame image;
-            {
-                std::unique_lock guard(lock);
-                changed.wait(guard, [&] { return !drawn.empty() || drawingDone; });
-                if (drawn.empty()) {
-                    if (drawingError)
-                        std::rethrow_exception(drawingError);
-                    break;
-                }
-                image = std::move(drawn.front());
-                drawn.pop_front();
-                changed.notify_all();
-            }
-            encoder.writePicture(std::move(image));
+            auto picture = converted.take();
+            if (!picture)
+                break;
+            encoder.writePicture(std::move(*picture));
             if (sound)
                 sound->produceUntil(double(n + 1) / framesPerSecond, encoder);
             done.store(double(n + 1) / double(frames) * 0.999);
         }
+        converted.rethrow();
+        drawn.rethrow();
         if (sound)
             sound->produceUntil(prepared.duration, encoder);
         cancel.throwIfCancelled();
