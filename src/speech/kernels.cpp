@@ -238,6 +238,167 @@ __attribute__((target("avx2,fma"))) void gemvTransposedAvx2(int rows, int cols, 
 
 } // namespace
 
+namespace {
+
+bool hasF16c()
+{
+    static const bool yes = hasAvx2() && __builtin_cpu_supports("f16c");
+    return yes;
+}
+
+uint16_t halfOf(float f)
+{
+    const uint32_t x = std::bit_cast<uint32_t>(f);
+    const uint32_t sign = (x >> 16) & 0x8000u;
+    const int32_t exp = int32_t((x >> 23) & 0xff) - 127 + 15;
+    uint32_t mant = x & 0x7fffffu;
+    if (((x >> 23) & 0xff) == 0xff) // infinity or not a number
+        return uint16_t(sign | 0x7c00u | (mant ? 0x200u : 0u));
+    if (exp >= 31)
+        return uint16_t(sign | 0x7c00u);
+    if (exp <= 0) {
+        if (exp < -10)
+            return uint16_t(sign);
+        mant |= 0x800000u;
+        const int shift = 14 - exp;
+        uint32_t h = mant >> shift;
+        const uint32_t rest = mant & ((1u << shift) - 1), half = 1u << (shift - 1);
+        if (rest > half || (rest == half && (h & 1u)))
+            ++h;
+        return uint16_t(sign | h);
+    }
+    uint32_t h = (uint32_t(exp) << 10) | (mant >> 13);
+    const uint32_t rest = mant & 0x1fffu;
+    if (rest > 0x1000u || (rest == 0x1000u && (h & 1u)))
+        ++h; // may carry into the exponent, which rounds up correctly
+    return uint16_t(sign | h);
+}
+
+float floatOf(uint16_t h)
+{
+    const uint32_t sign = uint32_t(h & 0x8000u) << 16;
+    uint32_t exp = (h >> 10) & 0x1fu, mant = h & 0x3ffu;
+    if (exp == 0) {
+        if (mant == 0)
+            return std::bit_cast<float>(sign);
+        exp = 127 - 15 + 1;
+        while (!(mant & 0x400u)) {
+            mant <<= 1;
+            --exp;
+        }
+        return std::bit_cast<float>(sign | (exp << 23) | ((mant & 0x3ffu) << 13));
+    }
+    if (exp == 0x1f)
+        return std::bit_cast<float>(sign | 0x7f800000u | (mant << 13));
+    return std::bit_cast<float>(sign | ((exp + 127 - 15) << 23) | (mant << 13));
+}
+
+__attribute__((target("avx2,fma,f16c"))) void toHalfF16c(const float *x, uint16_t *out, long n)
+{
+    long i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                         _mm256_cvtps_ph(_mm256_loadu_ps(x + i), _MM_FROUND_TO_NEAREST_INT));
+    for (; i < n; ++i)
+        out[i] = halfOf(x[i]);
+}
+
+__attribute__((target("avx2,fma,f16c"))) inline __m256 loadHalf8(const uint16_t *p)
+{
+    return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+}
+
+__attribute__((target("avx2,fma,f16c"))) void gemvHalfF16c(int rows, int cols, const uint16_t *a, int lda,
+                                                           const float *x, float *y)
+{
+    for (int r = 0; r < rows; ++r) {
+        const uint16_t *row = a + long(r) * lda;
+        __m256 acc0 = _mm256_setzero_ps(), acc1 = acc0;
+        int c = 0;
+        for (; c + 16 <= cols; c += 16) {
+            acc0 = _mm256_fmadd_ps(loadHalf8(row + c), _mm256_loadu_ps(x + c), acc0);
+            acc1 = _mm256_fmadd_ps(loadHalf8(row + c + 8), _mm256_loadu_ps(x + c + 8), acc1);
+        }
+        for (; c + 8 <= cols; c += 8)
+            acc0 = _mm256_fmadd_ps(loadHalf8(row + c), _mm256_loadu_ps(x + c), acc0);
+        float sum = horizontalSum(_mm256_add_ps(acc0, acc1));
+        for (; c < cols; ++c)
+            sum += floatOf(row[c]) * x[c];
+        y[r] = sum;
+    }
+}
+
+__attribute__((target("avx2,fma,f16c"))) void gemvTransposedHalfF16c(int rows, int cols, const uint16_t *a,
+                                                                     int lda, const float *x, float *y)
+{
+    constexpr int kBlock = 64;
+    int c0 = 0;
+    for (; c0 + kBlock <= cols; c0 += kBlock) {
+        __m256 acc[8];
+        for (auto &v : acc)
+            v = _mm256_setzero_ps();
+        for (int r = 0; r < rows; ++r) {
+            const __m256 w = _mm256_set1_ps(x[r]);
+            const uint16_t *row = a + long(r) * lda + c0;
+            for (int k = 0; k < 8; ++k)
+                acc[k] = _mm256_fmadd_ps(w, loadHalf8(row + 8 * k), acc[k]);
+        }
+        for (int k = 0; k < 8; ++k)
+            _mm256_storeu_ps(y + c0 + 8 * k, acc[k]);
+    }
+    if (c0 < cols) {
+        std::fill(y + c0, y + cols, 0.0f);
+        for (int r = 0; r < rows; ++r)
+            for (int c = c0; c < cols; ++c)
+                y[c] += x[r] * floatOf(a[long(r) * lda + c]);
+    }
+}
+
+} // namespace
+
+void toHalf(const float *x, uint16_t *out, long n)
+{
+    if (hasF16c()) {
+        toHalfF16c(x, out, n);
+        return;
+    }
+    for (long i = 0; i < n; ++i)
+        out[i] = halfOf(x[i]);
+}
+
+void fromHalfRows(const uint16_t *a, int rows, int cols, int lda, float *out)
+{
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            out[long(r) * cols + c] = floatOf(a[long(r) * lda + c]);
+}
+
+void gemvHalf(int rows, int cols, const uint16_t *a, int lda, const float *x, float *y)
+{
+    if (hasF16c()) {
+        gemvHalfF16c(rows, cols, a, lda, x, y);
+        return;
+    }
+    for (int r = 0; r < rows; ++r) {
+        float sum = 0;
+        for (int c = 0; c < cols; ++c)
+            sum += floatOf(a[long(r) * lda + c]) * x[c];
+        y[r] = sum;
+    }
+}
+
+void gemvTransposedHalf(int rows, int cols, const uint16_t *a, int lda, const float *x, float *y)
+{
+    if (hasF16c()) {
+        gemvTransposedHalfF16c(rows, cols, a, lda, x, y);
+        return;
+    }
+    std::fill(y, y + cols, 0.0f);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            y[c] += x[r] * floatOf(a[long(r) * lda + c]);
+}
+
 void gemv(int rows, int cols, const float *a, int lda, const float *x, float *y)
 {
     if (hasAvx2()) {

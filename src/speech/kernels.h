@@ -47,6 +47,12 @@ void gemv(int rows, int cols, const float *a, int lda, const float *x, float *y)
 // y (cols) = A^T x for A of rows x cols with row stride lda; on the calling thread.
 void gemvTransposed(int rows, int cols, const float *a, int lda, const float *x, float *y);
 
+// Half-precision (IEEE binary16) storage: conversions and the two products above.
+void toHalf(const float *x, uint16_t *out, long n);
+void fromHalfRows(const uint16_t *a, int rows, int cols, int lda, float *out); // out: rows x cols, packed
+void gemvHalf(int rows, int cols, const uint16_t *a, int lda, const float *x, float *y);
+void gemvTransposedHalf(int rows, int cols, const uint16_t *a, int lda, const float *x, float *y);
+
 // Sum of a[i] * b[i].
 float dot(const float *a, const float *b, int n);
 // y[i] += a * x[i].

@@ -229,11 +229,12 @@ void WhisperEngine::addWords(const Window &window, const std::vector<int> &text,
 
     const int rows = int(text.size()) + 1;
     std::vector<float> probabilities;
-    for (int k = 0; k < rows; ++k) {
+    // A word's probability is that of its tokens among the ordinary tokens.
+    for (int k = 0; k + 1 < rows; ++k) {
         std::vector<float> row(logits[0].begin() + long(textRow0 + k) * vocab,
-                               logits[0].begin() + long(textRow0 + k + 1) * vocab);
-        softmax(row.data(), vocab);
-        probabilities.push_back(row[size_t(sequence[size_t(textRow0 + k + 1)])]);
+                               logits[0].begin() + long(textRow0 + k) * vocab + tk.endOfText);
+        softmax(row.data(), tk.endOfText);
+        probabilities.push_back(row[size_t(text[size_t(k)])]);
     }
     // Only the frames that hold the window's audio take part.
     const int cols = std::clamp(int((window.samples + kSamplesPerTimestamp - 1) / kSamplesPerTimestamp), 1, frames);

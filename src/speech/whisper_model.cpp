@@ -276,11 +276,18 @@ CrossCache WhisperModel::crossCache(ThreadPool &pool, const std::vector<float> &
 {
     CrossCache c;
     const int n = dims_.audioContext, s = dims_.textState;
+    std::vector<float> full(size_t(n) * s);
+    auto store = [&](std::vector<std::vector<uint16_t>> &into) {
+        into.emplace_back(full.size());
+        pool.parallelRanges(n, 64, [&](int b, int e) {
+            toHalf(full.data() + size_t(b) * s, into.back().data() + size_t(b) * s, long(e - b) * s);
+        });
+    };
     for (const auto &layer : decoderLayers_) {
-        c.key.emplace_back(size_t(n) * s);
-        c.value.emplace_back(size_t(n) * s);
-        linear(pool, layer.cross.key, audio.data(), n, c.key.back().data());
-        linear(pool, layer.cross.value, audio.data(), n, c.value.back().data());
+        linear(pool, layer.cross.key, audio.data(), n, full.data());
+        store(c.key);
+        linear(pool, layer.cross.value, audio.data(), n, full.data());
+        store(c.value);
     }
     return c;
 }
@@ -372,14 +379,20 @@ std::vector<std::vector<float>> WhisperModel::decode(ThreadPool &pool, const std
             const int count = int(tokens[i].size());
             std::vector<float> scores(size_t(count) * n);
             const float *qh = q.data() + size_t(first[i]) * s + head * hd;
-            const float *kh = cross.key[li].data() + head * hd;
-            const float *vh = cross.value[li].data() + head * hd;
+            const uint16_t *kh = cross.key[li].data() + head * hd;
+            const uint16_t *vh = cross.value[li].data() + head * hd;
             float *outh = att.data() + size_t(first[i]) * s + head * hd;
-            if (count >= kFewQueries)
-                gemmNT(count, n, hd, qh, s, kh, s, scores.data(), n);
-            else
+            // Many query rows go through BLAS on float copies of this head's keys and values.
+            std::vector<float> keys, values;
+            if (count >= kFewQueries) {
+                keys.resize(size_t(n) * hd);
+                values.resize(size_t(n) * hd);
+                fromHalfRows(kh, n, hd, s, keys.data());
+                fromHalfRows(vh, n, hd, s, values.data());
+                gemmNT(count, n, hd, qh, s, keys.data(), hd, scores.data(), n);
+            } else
                 for (int j = 0; j < count; ++j)
-                    gemv(n, hd, kh, s, qh + size_t(j) * s, scores.data() + size_t(j) * n);
+                    gemvHalf(n, hd, kh, s, qh + size_t(j) * s, scores.data() + size_t(j) * n);
             for (auto &val : scores)
                 val *= scale;
             if (alignment)
@@ -389,10 +402,10 @@ std::vector<std::vector<float>> WhisperModel::decode(ThreadPool &pool, const std
             for (int j = 0; j < count; ++j)
                 softmax(scores.data() + size_t(j) * n, n);
             if (count >= kFewQueries)
-                gemmNN(count, hd, n, scores.data(), n, vh, s, outh, s);
+                gemmNN(count, hd, n, scores.data(), n, values.data(), hd, outh, s);
             else
                 for (int j = 0; j < count; ++j)
-                    gemvTransposed(n, hd, vh, s, scores.data() + size_t(j) * n, outh + size_t(j) * s);
+                    gemvTransposedHalf(n, hd, vh, s, scores.data() + size_t(j) * n, outh + size_t(j) * s);
         });
         linear(pool, layer.cross.out, att.data(), rows, tmp.data());
         addInPlace(x.data(), tmp.data(), x.size());

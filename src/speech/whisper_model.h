@@ -70,9 +70,10 @@ struct DecoderLayer {
     Linear fc1, fc2;
 };
 
-// The keys and values of the cross-attention for one 30-s window, per decoder layer.
+// The keys and values of the cross-attention for one 30-s window, per decoder
+// layer, in half precision: every decoding step reads all of them.
 struct CrossCache {
-    std::vector<std::vector<float>> key, value; // audioContext x textState each
+    std::vector<std::vector<uint16_t>> key, value; // audioContext x textState each
 };
 
 // The self-attention cache of one token sequence.

@@ -424,9 +424,11 @@ TEST(WriteTestCommand, AWriteFailureIsReportedAndTheStopFails)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.mov"));
-    // The file may not grow past 300 kB: the first fragment, cut at 10 s, can't be
-    // written, which the run reports while it goes on and again when it stops.
-    const QString script = QStringLiteral("trap '' XFSZ; ulimit -f 300; exec \"%1\" write-test --seconds 13 \"%2\"")
+    // The file may not grow past 200 kB: the first fragment, cut at 10 s, can't be
+    // written, which the run reports while it goes on and again when it stops. A small
+    // picture keeps the encoder ahead of the clock on a loaded or instrumented build.
+    const QString script =
+        QStringLiteral("trap '' XFSZ; ulimit -f 200; exec \"%1\" write-test --seconds 13 --size 320x240 \"%2\"")
                                .arg(QStringLiteral(QS_QSDEV), out);
     const qstest::ProcessResult r = qstest::runProgram(QStringLiteral("bash"), {QStringLiteral("-c"), script});
     EXPECT_EQ(r.exitCode, 1);

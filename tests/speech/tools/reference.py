@@ -67,8 +67,8 @@ def log_mel(audio, n_mels):
     window = 0.5 - 0.5 * np.cos(2 * np.pi * np.arange(N_FFT) / N_FFT)
     frames = 1 + (len(padded) - N_FFT) // HOP
     idx = np.arange(N_FFT)[None, :] + HOP * np.arange(frames)[:, None]
-    spec = np.fft.rfft(padded[idx] * window, axis=1)
-    power = (np.abs(spec) ** 2)[:-1]
+    spectrum = np.fft.rfft(padded[idx] * window, axis=1)
+    power = (np.abs(spectrum) ** 2)[:-1]
     mel = mel_filters(n_mels) @ power.T
     log_spec = np.log10(np.maximum(mel, 1e-10))
     log_spec = np.maximum(log_spec, log_spec.max() - 8.0)
