@@ -9,6 +9,7 @@ extern "C" {
 
 #include <QLocale>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -267,9 +268,10 @@ QImage draw(const AVFrame &source, double t, const RenderPlan &plan, QSize size,
     const int W0 = source.width;
     const int H0 = source.height;
     QImage frame(W, H, QImage::Format_RGB32);
-    frame.fill(QColor(255, 244, 227));
-    if (W <= 0 || H <= 0)
+    if (W <= 0 || H <= 0 || W0 <= 0 || H0 <= 0) {
+        frame.fill(QColor(255, 244, 227));
         return frame;
+    }
 
     const double ts = plan.timeline.sourceTime(t);
     const CameraPath::View view = plan.camera.view(ts);
@@ -282,8 +284,17 @@ QImage draw(const AVFrame &source, double t, const RenderPlan &plan, QSize size,
     const double ox = (W - s * cw) * 0.5;
     const double oy = (H - s * ch) * 0.4; // 60 % of the free height lies below the picture
 
-    const QRect pictureArea(QPoint(int(std::round(ox)), int(std::round(oy))),
-                            QPoint(int(std::round(ox + s * cw)) - 1, int(std::round(oy + s * ch)) - 1));
+    const QRect pictureArea = QRect(QPoint(int(std::round(ox)), int(std::round(oy))),
+                                    QPoint(int(std::round(ox + s * cw)) - 1, int(std::round(oy + s * ch)) - 1))
+                                  .intersected(frame.rect());
+    // Background: only what the picture leaves free.
+    {
+        QPainter background(&frame);
+        const QColor colour(255, 244, 227);
+        const QRegion free = QRegion(frame.rect()).subtracted(QRegion(pictureArea));
+        for (const QRect &part : free)
+            background.fillRect(part, colour);
+    }
     // The part of the camera rectangle that lies on the source picture.
     const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(source.format));
     const int alignX = (desc->flags & AV_PIX_FMT_FLAG_RGB) ? 1 : 1 << desc->log2_chroma_w;
@@ -292,12 +303,16 @@ QImage draw(const AVFrame &source, double t, const RenderPlan &plan, QSize size,
     const int st = std::clamp(int(std::lround(std::max(camTop, 0.0))) / alignY * alignY, 0, H0);
     const int sr = std::clamp(int(std::lround(std::min(camLeft + cw, double(W0)))), 0, W0);
     const int sb = std::clamp(int(std::lround(std::min(camTop + ch, double(H0)))), 0, H0);
-    if (sr > sl && sb > st && !pictureArea.isEmpty()) {
+    if (!(sr > sl && sb > st && !pictureArea.isEmpty()))
+        frame.fill(QColor(255, 244, 227));
+    else {
         const int dl = std::clamp(int(std::round(ox + (sl - camLeft) * s)), 0, W);
         const int dt = std::clamp(int(std::round(oy + (st - camTop) * s)), 0, H);
         const int dr = std::clamp(int(std::round(ox + (sr - camLeft) * s)), 0, W);
         const int db = std::clamp(int(std::round(oy + (sb - camTop) * s)), 0, H);
-        if (dr > dl && db > dt) {
+        if (!(dr > dl && db > dt))
+            frame.fill(QColor(255, 244, 227));
+        else {
             SwsContext *context = scaler.context(sr - sl, sb - st, AVPixelFormat(source.format), dr - dl, db - dt,
                                                  AV_PIX_FMT_BGRA, swsSpace(source), fullRange(source), SWS_CS_ITU709,
                                                  true);

@@ -120,27 +120,43 @@ void ExportEncoder::encode(AVCodecContext *codec, AVStream *stream, AVFrame *fra
     }
 }
 
+av::Frame ExportEncoder::picture(const QImage &frame, av::Scaler &scaler) const
+{
+    const QImage image = frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32
+        ? frame
+        : frame.convertToFormat(QImage::Format_RGB32);
+    const AVCodecContext *c = videoCodec_.get();
+    SwsContext *raw = sws_getCachedContext(scaler.release(), image.width(), image.height(), AV_PIX_FMT_BGRA, c->width,
+                                           c->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!raw)
+        throw av::AvError("sws_getCachedContext", AVERROR(EINVAL));
+    scaler.reset(raw);
+    sws_setColorspaceDetails(raw, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+                             1 << 16, 1 << 16);
+    av::Frame picture = av::allocFrame();
+    picture->format = c->pix_fmt;
+    picture->width = c->width;
+    picture->height = c->height;
+    av::check(av_frame_get_buffer(picture.get(), 0), "av_frame_get_buffer");
+    const uint8_t *src[4] = {image.constBits(), nullptr, nullptr, nullptr};
+    const int srcStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(raw, src, srcStride, 0, image.height(), picture->data, picture->linesize);
+    return picture;
+}
+
+void ExportEncoder::writePicture(av::Frame picture)
+{
+    if (!videoCodec_)
+        return;
+    picture->pts = frames_++;
+    encode(videoCodec_.get(), videoStream_, picture.get());
+}
+
 void ExportEncoder::writeVideo(const QImage &frame)
 {
     if (!videoCodec_)
         return;
-    const QImage image = frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32
-        ? frame
-        : frame.convertToFormat(QImage::Format_RGB32);
-    AVCodecContext *c = videoCodec_.get();
-    SwsContext *raw = sws_getCachedContext(scaler_.release(), image.width(), image.height(), AV_PIX_FMT_BGRA, c->width,
-                                           c->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!raw)
-        throw av::AvError("sws_getCachedContext", AVERROR(EINVAL));
-    scaler_.reset(raw);
-    sws_setColorspaceDetails(raw, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-                             1 << 16, 1 << 16);
-    av::check(av_frame_make_writable(picture_.get()), "av_frame_make_writable");
-    const uint8_t *src[4] = {image.constBits(), nullptr, nullptr, nullptr};
-    const int srcStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(raw, src, srcStride, 0, image.height(), picture_->data, picture_->linesize);
-    picture_->pts = frames_++;
-    encode(c, videoStream_, picture_.get());
+    writePicture(picture(frame, scaler_));
 }
 
 void ExportEncoder::drainAudio(bool all)
@@ -538,6 +554,64 @@ void AudioComposer::produceUntil(double t, SoundSink &sink) { state_->produceUnt
 
 namespace {
 
+// Hands values from a producing thread to a consumer, a few at a time; the
+// producer's failure is kept for the consumer to throw.
+template <typename T>
+class Handoff {
+public:
+    static constexpr size_t depth = 4;
+
+    // Runs produce(put) on the calling thread; put returns false once stopped.
+    template <typename Produce>
+    void run(const std::stop_token &stop, Produce produce)
+    {
+        std::stop_callback wakeOnStop(stop, [this] { changed_.notify_all(); });
+        try {
+            produce(std::function<bool(T)>([&](T value) {
+                std::unique_lock guard(lock_);
+                if (!changed_.wait(guard, stop, [&] { return queue_.size() < depth; }))
+                    return false;
+                queue_.push_back(std::move(value));
+                changed_.notify_all();
+                return true;
+            }));
+        } catch (...) {
+            std::lock_guard guard(lock_);
+            error_ = std::current_exception();
+        }
+        std::lock_guard guard(lock_);
+        done_ = true;
+        changed_.notify_all();
+    }
+
+    // The next value; none once the producer has finished and all are taken.
+    std::optional<T> take()
+    {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [&] { return !queue_.empty() || done_; });
+        if (queue_.empty())
+            return std::nullopt;
+        T value = std::move(queue_.front());
+        queue_.pop_front();
+        changed_.notify_all();
+        return value;
+    }
+
+    void rethrow()
+    {
+        std::lock_guard guard(lock_);
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable_any changed_;
+    std::deque<T> queue_;
+    bool done_ = false;
+    std::exception_ptr error_;
+};
+
 QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 } // namespace
@@ -600,55 +674,43 @@ void exportVideo(const QString &movie, const RenderPlan &plan, const QString &ta
             sound.emplace(prepared);
         const int64_t frames = frameCount(prepared.duration);
 
-        // Frames are decoded and drawn on a thread of their own, a few ahead of the encoder.
-        std::mutex lock;
-        std::condition_variable_any changed;
-        std::deque<QImage> drawn;
-        bool drawingDone = false;
-        std::exception_ptr drawingError;
+        // Frames are decoded and drawn on one thread and turned into the encoder's
+        // pictures on another, each a few frames ahead of the next stage.
+        Handoff<QImage> drawn;
+        Handoff<av::Frame> converted;
         std::jthread drawing([&](std::stop_token stop) {
-            try {
+            drawn.run(stop, [&](const std::function<bool(QImage)> &put) {
                 VideoFrameReader reader(movie);
                 FrameScaler scaler;
-                for (int64_t n = 0; n < frames && !stop.stop_requested(); ++n) {
+                for (int64_t n = 0; n < frames; ++n) {
                     const double t = double(n) / framesPerSecond;
-                    QImage image = draw(reader.frameAt(prepared.sourceTime(t)), t, prepared.plan, prepared.renderSize,
-                                        *prepared.overlays, scaler);
-                    std::unique_lock guard(lock);
-                    if (!changed.wait(guard, stop, [&] { return drawn.size() < 4; }))
-                        break;
-                    drawn.push_back(std::move(image));
-                    changed.notify_all();
+                    if (!put(draw(reader.frameAt(prepared.sourceTime(t)), t, prepared.plan, prepared.renderSize,
+                                  *prepared.overlays, scaler)))
+                        return;
                 }
-            } catch (...) {
-                std::lock_guard guard(lock);
-                drawingError = std::current_exception();
-            }
-            std::lock_guard guard(lock);
-            drawingDone = true;
-            changed.notify_all();
+            });
+        });
+        std::jthread converting([&](std::stop_token stop) {
+            converted.run(stop, [&](const std::function<bool(av::Frame)> &put) {
+                av::Scaler converter;
+                while (auto image = drawn.take())
+                    if (!put(encoder.picture(*image, converter)))
+                        return;
+            });
         });
 
         for (int64_t n = 0; n < frames; ++n) {
             cancel.throwIfCancelled();
-            QImage image;
-            {
-                std::unique_lock guard(lock);
-                changed.wait(guard, [&] { return !drawn.empty() || drawingDone; });
-                if (drawn.empty()) {
-                    if (drawingError)
-                        std::rethrow_exception(drawingError);
-                    break;
-                }
-                image = std::move(drawn.front());
-                drawn.pop_front();
-                changed.notify_all();
-            }
-            encoder.writeVideo(image);
+            auto picture = converted.take();
+            if (!picture)
+                break;
+            encoder.writePicture(std::move(*picture));
             if (sound)
                 sound->produceUntil(double(n + 1) / framesPerSecond, encoder);
             done.store(double(n + 1) / double(frames) * 0.999);
         }
+        converted.rethrow();
+        drawn.rethrow();
         if (sound)
             sound->produceUntil(prepared.duration, encoder);
         cancel.throwIfCancelled();

@@ -58,6 +58,10 @@ public:
 
     // The next picture (converted from any RGB format).
     void writeVideo(const QImage &frame);
+    // The conversion of writeVideo on its own, callable from any thread with
+    // that thread's scaler; the result goes to writePicture.
+    av::Frame picture(const QImage &frame, av::Scaler &scaler) const;
+    void writePicture(av::Frame picture);
     // Stereo samples, planar.
     void writeAudio(const float *left, const float *right, int count) override;
     // Flushes the encoders and closes the file.
