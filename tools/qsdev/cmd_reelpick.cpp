@@ -1,4 +1,5 @@
 #include "command.h"
+#include "server_option.h"
 
 #include "accounts/account_client.h"
 #include "library/lecture_folders.h"
@@ -16,9 +17,8 @@ int reels(const QStringList &arguments)
 {
     const QString name = QStringLiteral("reels");
     qsdev::Args args(arguments);
-    const std::optional<QString> server = args.option(QStringLiteral("server"));
-    const std::optional<QString> session = args.option(QStringLiteral("session"));
-    if (args.malformed || args.positional.size() != 1 || server.has_value() != session.has_value())
+    const qsdev::ServerOption serverOption = qsdev::takeServerOption(args);
+    if (args.malformed || args.positional.size() != 1 || !serverOption.complete())
         return qsdev::usageError(name);
     const QString folder = QDir(args.positional.first()).absolutePath();
 
@@ -30,14 +30,8 @@ int reels(const QStringList &arguments)
     const qs::Transcript transcript = qs::Transcript::read(folder).value_or(qs::Transcript());
 
     std::optional<qs::ServerAccess> access;
-    if (server) {
-        const std::optional<QUrl> url = qs::serverAddress(*server, QString());
-        if (!url) {
-            qsdev::err() << "qsdev reels: the server address must be https, or plain http to this computer.\n";
-            return 2;
-        }
-        access = qs::ServerAccess(*url, *session);
-    }
+    if (!qsdev::serverAccess(name, serverOption, access))
+        return 2;
 
     qs::ReelMaker maker([access] { return access; });
     try {
