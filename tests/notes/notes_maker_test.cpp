@@ -41,13 +41,6 @@ std::vector<qs::BoardSnapshot> separatePictures(int count, int first = 1)
     return pictures;
 }
 
-std::vector<double> timesOf(const std::vector<qs::BoardSnapshot> &pictures)
-{
-    std::vector<double> times;
-    for (const auto &p : pictures)
-        times.push_back(p.time);
-    return times;
-}
 
 QStringList filesOf(const std::vector<qs::BoardSnapshot> &pictures)
 {
@@ -94,23 +87,7 @@ std::map<QString, QByteArray> contents(const QString &folder)
     return files;
 }
 
-qs::HttpResponse post(const TestServer &server, const QString &path, const QJsonObject &body)
-{
-    qs::HttpRequest request;
-    request.url = server.url().resolved(QUrl(path));
-    request.method = "POST";
-    request.setJsonBody(body);
-    return qs::HttpClient().send(request);
-}
 
-QString signIn(const TestServer &server)
-{
-    const QString device = qs::uuidText(QUuid::createUuid());
-    post(server, "v1/auth/request", {{"email", "t@example.test"}, {"name", ""}, {"deviceId", device}});
-    const auto answer = post(server, "v1/auth/exchange",
-                             {{"token", *server.lastToken("t@example.test")}, {"deviceId", device}, {"deviceName", "Lab"}});
-    return QJsonDocument::fromJson(answer.body).object().value("session").toString();
-}
 
 QUrl closedPort()
 {
@@ -320,7 +297,7 @@ TEST(NotesMaker, ASlowTitleReadIsAbandonedAndNoHeadingChanges)
 TEST(NotesMaker, ProviderChoiceTable)
 {
     TestServer server;
-    const QString session = signIn(server);
+    const QString session = server.signIn();
     const qs::ServerAccess good(server.url(), session);
     const qs::ServerAccess unreachable(closedPort(), session);
     const QByteArray detail = R"({"detail": {"code": "down", "message": "Notes are resting today."}})";
@@ -358,7 +335,7 @@ TEST(NotesMaker, ProviderChoiceTable)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         server.reset();
-        const QString fresh = signIn(server);
+        const QString fresh = server.signIn();
         std::optional<qs::ServerAccess> access = c.access;
         if (access && access->url == server.url())
             access->session = fresh;

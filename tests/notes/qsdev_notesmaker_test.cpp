@@ -64,21 +64,6 @@ void makeLecture(const QString &folder, const QString &title)
     qstest::writeFile(QDir(folder).filePath("meta.json"), meta.encode());
 }
 
-QString session(const TestServer &server)
-{
-    const auto post = [&](const QString &path, const QJsonObject &body) {
-        qs::HttpRequest request;
-        request.url = server.url().resolved(QUrl(path));
-        request.method = "POST";
-        request.setJsonBody(body);
-        return qs::HttpClient().send(request);
-    };
-    const QString device = qs::uuidText(QUuid::createUuid());
-    post("v1/auth/request", {{"email", "t@example.test"}, {"name", ""}, {"deviceId", device}});
-    const auto answer =
-        post("v1/auth/exchange", {{"token", *server.lastToken("t@example.test")}, {"deviceId", device}, {"deviceName", "Lab"}});
-    return QJsonDocument::fromJson(answer.body).object().value("session").toString();
-}
 
 } // namespace
 
@@ -116,7 +101,7 @@ TEST(QsdevNotesMaker, ServerNotesKeepTheServersHeadings)
     makeLecture(dir.path(), QStringLiteral("Photosynthesis"));
     const QJsonObject written{{"heading", "Light and life"}, {"keyPoints", QJsonArray{"Plants make food from light."}}};
     server.script({.path = "v1/notes", .status = 200, .json = QJsonObject{{"sections", QJsonArray{written}}}});
-    const auto result = runQsdev({"notes", dir.path(), "--server", server.url().toString(), "--session", session(server)});
+    const auto result = runQsdev({"notes", dir.path(), "--server", server.url().toString(), "--session", server.signIn()});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(server.requests("v1/notes").size(), 1);
     const auto notes = qs::NotesDocument::read(dir.path());

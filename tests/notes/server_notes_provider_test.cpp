@@ -14,23 +14,7 @@ using qstest::TestServer;
 
 namespace {
 
-qs::HttpResponse post(const TestServer &server, const QString &path, const QJsonObject &body)
-{
-    qs::HttpRequest request;
-    request.url = server.url().resolved(QUrl(path));
-    request.method = "POST";
-    request.setJsonBody(body);
-    return qs::HttpClient().send(request);
-}
 
-QString signIn(const TestServer &server)
-{
-    const QString device = qs::uuidText(QUuid::createUuid());
-    post(server, "v1/auth/request", {{"email", "t@example.test"}, {"name", ""}, {"deviceId", device}});
-    const auto answer = post(server, "v1/auth/exchange",
-                             {{"token", *server.lastToken("t@example.test")}, {"deviceId", device}, {"deviceName", "Lab"}});
-    return QJsonDocument::fromJson(answer.body).object().value("session").toString();
-}
 
 qs::TranscriptWord word(const QString &text, double start, bool filler = false)
 {
@@ -54,7 +38,7 @@ QJsonObject written(const QString &heading)
 TEST(ServerNotesProvider, SendsOneAuthorisedRequestAndTakesTheServersSections)
 {
     TestServer server;
-    const QString session = signIn(server);
+    const QString session = server.signIn();
     const QUuid lecture = QUuid::createUuid();
     ServerNotesProvider provider(qs::ServerAccess(server.url(), session), lecture);
     EXPECT_EQ(provider.mode(), qs::NotesMode::ai);
@@ -86,7 +70,7 @@ TEST(ServerNotesProvider, SendsOneAuthorisedRequestAndTakesTheServersSections)
 TEST(ServerNotesProvider, AnswersOfTheWrongShape)
 {
     TestServer server;
-    ServerNotesProvider provider(qs::ServerAccess(server.url(), signIn(server)), QUuid::createUuid());
+    ServerNotesProvider provider(qs::ServerAccess(server.url(), server.signIn()), QUuid::createUuid());
     const QJsonArray withExtra{written("a"), written("b"),
                                QJsonObject{{"heading", "c"}, {"keyPoints", QJsonArray{}}, {"extra", true}}};
     const struct {
@@ -131,7 +115,7 @@ TEST(ServerNotesProvider, AnswersOfTheWrongShape)
 TEST(ServerNotesProvider, OtherStatusesAreServerErrors)
 {
     TestServer server;
-    const QString session = signIn(server);
+    const QString session = server.signIn();
     ServerNotesProvider provider(qs::ServerAccess(server.url(), session), QUuid::createUuid());
     const QByteArray detail = R"({"detail": {"code": "busy", "message": "The notes server is busy."}})";
     for (const int status : {201, 204, 401, 500}) {
@@ -143,8 +127,9 @@ TEST(ServerNotesProvider, OtherStatusesAreServerErrors)
         } catch (const qs::ServerError &error) {
             EXPECT_EQ(error, qs::ServerError::fromAnswer(status, status == 204 ? QByteArray() : detail));
             EXPECT_EQ(error.status(), status);
-            if (status != 204)
+            if (status != 204) {
                 EXPECT_EQ(error.message(), "The notes server is busy.");
+            }
         }
     }
     ServerNotesProvider signedOut(qs::ServerAccess(server.url(), "wrong"), QUuid::createUuid());

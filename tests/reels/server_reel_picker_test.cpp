@@ -46,22 +46,6 @@ ServerReelPicker picker(const TestServer &server, const QUuid &lecture = QUuid::
     return ServerReelPicker(ServerAccess(server.url(), QStringLiteral("session-1")), lecture);
 }
 
-QString signIn(const TestServer &server)
-{
-    const QString device = uuidText(QUuid::createUuid());
-    const auto post = [&](const QString &path, const QJsonObject &body) {
-        HttpRequest request;
-        request.url = server.url().resolved(QUrl(path));
-        request.method = "POST";
-        request.setJsonBody(body);
-        return HttpClient().send(request);
-    };
-    post(QStringLiteral("v1/auth/request"), {{"email", "t@example.test"}, {"name", ""}, {"deviceId", device}});
-    const HttpResponse answer =
-        post(QStringLiteral("v1/auth/exchange"),
-             {{"token", *server.lastToken(QStringLiteral("t@example.test"))}, {"deviceId", device}, {"deviceName", "Lab"}});
-    return QJsonDocument::fromJson(answer.body).object().value("session").toString();
-}
 
 } // namespace
 
@@ -178,7 +162,7 @@ TEST(ServerReelPicker, AnswersThatFail)
 TEST(ServerReelPicker, SignedInExchangeWithTheServer)
 {
     TestServer server;
-    const QString session = signIn(server);
+    const QString session = server.signIn();
     QList<Sentence> sentences;
     for (int k = 0; k < 40; ++k)
         sentences.append(timed(k * 10.0, k * 10.0 + 9.5));

@@ -29,15 +29,6 @@ QJsonObject objectOf(const qs::HttpResponse &response)
     return QJsonDocument::fromJson(response.body).object();
 }
 
-QString signIn(const TestServer &server)
-{
-    const QString device = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    post(server, QStringLiteral("v1/auth/request"), {{"email", "t@example.test"}, {"name", ""}, {"deviceId", device}});
-    const qs::HttpResponse answer =
-        post(server, QStringLiteral("v1/auth/exchange"),
-             {{"token", *server.lastToken(QStringLiteral("t@example.test"))}, {"deviceId", device}, {"deviceName", "Lab"}});
-    return objectOf(answer).value("session").toString();
-}
 
 QJsonObject sentence(double start, double end, const QString &text)
 {
@@ -49,7 +40,7 @@ QJsonObject sentence(double start, double end, const QString &text)
 TEST(TestServer, NotesAnswerOneWrittenSectionPerSection)
 {
     TestServer server;
-    const QString session = signIn(server);
+    const QString session = server.signIn();
     const QJsonObject request{{"lectureId", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
                               {"title", "Photosynthesis"},
                               {"script", "hinglish"},
@@ -74,7 +65,7 @@ TEST(TestServer, NotesAnswerOneWrittenSectionPerSection)
 TEST(TestServer, ReelsProposeStretchesFitForReels)
 {
     TestServer server;
-    const QString session = signIn(server);
+    const QString session = server.signIn();
     QJsonArray sentences;
     for (int i = 0; i < 40; ++i)
         sentences.append(sentence(i * 10.0, i * 10.0 + 9.5, QStringLiteral("sentence number %1 of the class").arg(i)));

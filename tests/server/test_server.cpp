@@ -1,9 +1,11 @@
 #include "server/test_server.h"
 
 #include "platform/http_client.h"
+#include "platform/json.h"
 
 #include <QJsonDocument>
 #include <QProcess>
+#include <QUuid>
 
 #include <stdexcept>
 
@@ -103,6 +105,24 @@ std::optional<QString> TestServer::lastToken(const QString &email) const
 void TestServer::reset()
 {
     post(QStringLiteral("reset"), {});
+}
+
+QString TestServer::signIn(const QString &email) const
+{
+    const QString device = qs::uuidText(QUuid::createUuid());
+    const auto post = [&](const QString &path, const QJsonObject &body) {
+        qs::HttpRequest request;
+        request.url = url_.resolved(QUrl(path));
+        request.method = "POST";
+        request.setJsonBody(body);
+        return qs::HttpClient().send(request);
+    };
+    post(QStringLiteral("v1/auth/request"), {{"email", email}, {"name", ""}, {"deviceId", device}});
+    const qs::HttpResponse answer = post(QStringLiteral("v1/auth/exchange"),
+                                         {{"token", lastToken(email).value_or(QString())},
+                                          {"deviceId", device},
+                                          {"deviceName", "Lab"}});
+    return QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("session")).toString();
 }
 
 } // namespace qstest

@@ -56,6 +56,10 @@ public:
     QJsonArray mailbox() const;
     std::optional<QString> lastToken(const QString &email) const;
 
+    // Asks for a sign-in link for email from a new device, exchanges the mailed
+    // token and returns the session.
+    QString signIn(const QString &email = QStringLiteral("t@example.test")) const;
+
     // Forgets scripts, the log, the mailbox, tokens, sessions and names.
     void reset();
 
