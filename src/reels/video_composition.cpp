@@ -118,7 +118,7 @@ void extendEdges(QImage &image, QRect drawn, QRect wanted)
                     bytes);
 }
 
-// Lower-left placement of the spec'd layout turned into a top-left point.
+// Lower-left placement of the layout turned into a top-left point.
 QPoint placed(double left, double bottom, const QImage &image, int frameHeight)
 {
     const int x = int(std::round(left));
