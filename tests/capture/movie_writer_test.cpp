@@ -227,7 +227,9 @@ TEST_F(MovieWriterTest, WritesQuickTimeHevcWithMonoAac)
 
 TEST_F(MovieWriterTest, KeyFramesAreAtMostTwoSecondsApart)
 {
-    auto writer = make();
+    // Room for every frame: the frames come faster than real time, and a frame
+    // dropped for a slow encoder would move the next key frame.
+    auto writer = MovieWriter::create(path(), kWidth, kHeight, false, MovieWriter::Options{256, 256});
     // Five seconds at 30 frames a second, then a still picture for five more.
     int n = 0;
     for (; n < 150; ++n)
@@ -235,6 +237,7 @@ TEST_F(MovieWriterTest, KeyFramesAreAtMostTwoSecondsApart)
     for (double h = 105.0; h <= 110.0; h += 0.5)
         writer->keepAlive(h);
     writer->finish(110.0);
+    ASSERT_EQ(writer->droppedFrames(), 0);
     const Movie movie = readMovie(path());
     ASSERT_FALSE(movie.keyPts.empty());
     EXPECT_EQ(movie.keyPts.front(), 0);
