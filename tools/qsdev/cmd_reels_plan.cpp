@@ -1,4 +1,5 @@
 #include "command.h"
+#include "plan_args.h"
 
 #include "library/lecture_folders.h"
 #include "platform/json.h"
@@ -14,6 +15,8 @@
 namespace {
 
 using namespace qs;
+using qsdev::finiteNumber;
+using qsdev::sourceRange;
 
 QJsonObject viewJson(const CameraPath::View &v)
 {
@@ -68,51 +71,13 @@ QJsonObject planJson(const RenderPlan &plan)
     return o;
 }
 
-std::optional<double> number(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-// "A:B" in source seconds, A ≤ B.
-std::optional<TimeRange> range(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() != 2)
-        return std::nullopt;
-    const auto lower = number(parts[0]);
-    const auto upper = number(parts[1]);
-    if (!lower || !upper || *upper < *lower)
-        return std::nullopt;
-    return TimeRange{*lower, *upper};
-}
-
-struct Loaded {
-    LectureMeta meta;
-    ClassMaterial material;
-};
-
-std::optional<Loaded> load(const QString &command, const QString &folder)
-{
-    const auto meta = LectureFolders::meta(folder);
-    if (!meta) {
-        qsdev::err() << "qsdev " << command << ": no readable " << LectureFolders::metaName << " in “" << folder
-                     << "”\n";
-        return std::nullopt;
-    }
-    return Loaded{*meta, ClassMaterial(folder, *meta)};
-}
-
 // Fills the full-video options from the command line; false on a bad value.
 bool fullOptions(const QString &command, qsdev::Args &args, ClassMaterial::FullOptions &options)
 {
     options.cutFillers = !args.flag(QStringLiteral("keep-fillers"));
     options.burnInCaptions = !args.flag(QStringLiteral("no-captions"));
     if (const auto speed = args.option(QStringLiteral("speed"))) {
-        const auto value = number(*speed);
+        const auto value = finiteNumber(*speed);
         if (!value) {
             qsdev::err() << "qsdev " << command << ": the speed must be a number\n";
             return false;
@@ -153,13 +118,13 @@ int plan(const QStringList &arguments)
     if (args.malformed || args.positional.size() != 1 || full == reel.has_value())
         return qsdev::usageError(name);
 
-    const auto loaded = load(name, args.positional[0]);
+    const auto loaded = qsdev::loadLecture(name, args.positional[0]);
     if (!loaded)
         return 1;
     const CaptionScript captionScript = script.value_or(loaded->meta.script);
     double captionScale = 1;
     if (scale) {
-        const auto value = number(*scale);
+        const auto value = finiteNumber(*scale);
         if (!value || *value <= 0) {
             qsdev::err() << "qsdev plan: the caption scale must be a positive number\n";
             return 2;
@@ -173,7 +138,7 @@ int plan(const QStringList &arguments)
         options.captionScale = captionScale;
         result = loaded->material.full(options);
     } else {
-        const auto stretch = range(*reel);
+        const auto stretch = sourceRange(*reel);
         if (!stretch) {
             qsdev::err() << "qsdev plan: the reel must be START:END in seconds, START at most END\n";
             return 2;
@@ -195,7 +160,7 @@ int subtitles(const QStringList &arguments)
         return 2;
     if (args.malformed || args.positional.size() != 1)
         return qsdev::usageError(name);
-    const auto loaded = load(name, args.positional[0]);
+    const auto loaded = qsdev::loadLecture(name, args.positional[0]);
     if (!loaded)
         return 1;
     const EditTimeline timeline = loaded->material.fullTimeline(options.cutFillers, options.speed);

@@ -1,5 +1,6 @@
 // Rendering of a lecture folder's edited video: export, stills and playback.
 #include "command.h"
+#include "plan_args.h"
 
 #include "library/lecture_folders.h"
 #include "reels/class_material.h"
@@ -18,15 +19,6 @@ using namespace qs;
 
 namespace {
 
-std::optional<double> number(const QString &text)
-{
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 // The plan the options ask for; prints the problem and returns none when they are wrong.
 // movie is set to the folder's recorded movie.
 std::optional<RenderPlan> planFromArgs(const QString &command, qsdev::Args &args, QString &movie, bool &original)
@@ -43,13 +35,11 @@ std::optional<RenderPlan> planFromArgs(const QString &command, qsdev::Args &args
         return std::nullopt;
     }
     const QString folder = args.positional.takeFirst();
-    const auto meta = LectureFolders::meta(folder);
-    if (!meta) {
-        qsdev::err() << "qsdev " << command << ": no readable " << LectureFolders::metaName << " in “" << folder
-                     << "”\n";
+    const auto loaded = qsdev::loadLecture(command, folder);
+    if (!loaded)
         return std::nullopt;
-    }
-    const ClassMaterial material(folder, *meta);
+    const LectureMeta *meta = &loaded->meta;
+    const ClassMaterial &material = loaded->material;
     movie = material.movie;
     if (original)
         return RenderPlan{};
@@ -59,7 +49,7 @@ std::optional<RenderPlan> planFromArgs(const QString &command, qsdev::Args &args
         options.burnInCaptions = !noCaptions;
         options.script = meta->script;
         if (speed) {
-            const auto value = number(*speed);
+            const auto value = qsdev::finiteNumber(*speed);
             if (!value) {
                 qsdev::err() << "qsdev " << command << ": the speed must be a number\n";
                 return std::nullopt;
@@ -68,14 +58,12 @@ std::optional<RenderPlan> planFromArgs(const QString &command, qsdev::Args &args
         }
         return material.full(options);
     }
-    const QStringList parts = reel->split(QLatin1Char(':'));
-    const auto lower = parts.size() == 2 ? number(parts[0]) : std::nullopt;
-    const auto upper = parts.size() == 2 ? number(parts[1]) : std::nullopt;
-    if (!lower || !upper || *upper < *lower) {
+    const auto stretch = qsdev::sourceRange(*reel);
+    if (!stretch) {
         qsdev::err() << "qsdev " << command << ": the reel must be START:END in seconds, START at most END\n";
         return std::nullopt;
     }
-    return material.reel(TimeRange{*lower, *upper}, title, meta->script, 1.0);
+    return material.reel(*stretch, title, meta->script, 1.0);
 }
 
 int exportCommand(const QStringList &arguments)
@@ -132,7 +120,7 @@ int stillCommand(const QStringList &arguments)
         return 2;
     if (original || !at || args.positional.size() != 1)
         return qsdev::usageError(name);
-    const auto time = number(*at);
+    const auto time = qsdev::finiteNumber(*at);
     if (!time || *time < 0) {
         qsdev::err() << "qsdev still: --at must be a time in seconds\n";
         return 2;
@@ -192,7 +180,7 @@ int playCommand(const QStringList &arguments)
     });
     if (seekTo) {
         // Seek, wait for the picture, grab the window's frame and quit.
-        const auto t = number(*seekTo);
+        const auto t = qsdev::finiteNumber(*seekTo);
         if (!t)
             return qsdev::usageError(name);
         QObject::connect(item.get(), &PlayerItem::frameChanged, &player, [&, t] {
@@ -208,7 +196,7 @@ int playCommand(const QStringList &arguments)
         qsdev::out() << (item->soundOut() ? "sound on\n" : "sound off\n") << Qt::flush;
     }
     if (seconds) {
-        const auto limit = number(*seconds);
+        const auto limit = qsdev::finiteNumber(*seconds);
         if (!limit)
             return qsdev::usageError(name);
         QTimer::singleShot(int(*limit * 1000), &player, [] { QApplication::quit(); });
