@@ -1,5 +1,7 @@
 #include "notes/board_title.h"
 
+#include "board_picture.h"
+
 #include "design/font_registry.h"
 #include "support/test_support.h"
 
@@ -23,22 +25,8 @@ Line line(const QString &text, double top = 0.1, double height = 0.08, float con
 // A white board picture with a large typed title and smaller writing below.
 QString boardPicture(const QTemporaryDir &dir, const QString &title)
 {
-    qs::FontRegistry::registerAll();
-    QImage image(1280, 720, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setPen(Qt::black);
-    QFont big(QStringLiteral("Inter"));
-    big.setPixelSize(96);
-    big.setWeight(QFont::DemiBold);
-    painter.setFont(big);
-    painter.drawText(QPoint(100, 180), title);
-    QFont small(QStringLiteral("Inter"));
-    small.setPixelSize(36);
-    painter.setFont(small);
-    painter.drawText(QPoint(100, 330), QStringLiteral("light reaction makes oxygen"));
-    painter.drawText(QPoint(100, 400), QStringLiteral("dark reaction makes sugar"));
-    painter.end();
+    const QImage image = notestest::typedBoard(
+        title, {QStringLiteral("light reaction makes oxygen"), QStringLiteral("dark reaction makes sugar")});
     const QString file = dir.filePath("board.jpg");
     image.save(file, "JPEG", 90);
     return file;

@@ -1,3 +1,4 @@
+#include "board_picture.h"
 #include "movies.h"
 
 #include "design/font_registry.h"
@@ -27,21 +28,7 @@ namespace {
 // a transcript and metadata.
 void makeLecture(const QString &folder, const QString &title)
 {
-    qs::FontRegistry::registerAll();
-    QImage board(1280, 720, QImage::Format_RGB32);
-    board.fill(Qt::white);
-    QPainter painter(&board);
-    painter.setPen(Qt::black);
-    QFont big(QStringLiteral("Inter"));
-    big.setPixelSize(96);
-    big.setWeight(QFont::DemiBold);
-    painter.setFont(big);
-    painter.drawText(QPoint(100, 180), title);
-    QFont small(QStringLiteral("Inter"));
-    small.setPixelSize(36);
-    painter.setFont(small);
-    painter.drawText(QPoint(100, 330), QStringLiteral("light reaction makes oxygen"));
-    painter.end();
+    const QImage board = notestest::typedBoard(title, {QStringLiteral("light reaction makes oxygen")});
     const QString still = QDir(folder).filePath("board.png");
     ASSERT_TRUE(board.save(still));
     ASSERT_EQ(notestest::ffmpeg({"-f", "lavfi", "-i", "color=c=white:s=1280x720:r=10:d=12", "-i", still,
