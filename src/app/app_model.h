@@ -234,6 +234,24 @@ public:
     bool isRecordingActive() const;
     void stopRecording();
 
+    // Recording control.
+
+    // Sign-in and account state.
+
+    // Sample mode.
+
+    // Quitting with unfinished work.
+
+    // Processing jobs.
+    // Starts the first queued job when the queue may run.
+    void startNextJob();
+    // Draws "notes.pdf" again from the edited "notes.json"; true when it was drawn.
+    bool redrawNotesPDF(const QUuid &lecture);
+
+    // Export.
+
+    // Deletion.
+
     // Published properties.
     SidebarItem sidebar() const { return sidebar_; }
     void setSidebar(SidebarItem value);
@@ -381,6 +399,9 @@ signals:
     void exportJobChanged();
 
 private:
+    // The common queueing rule of the job requests.
+    void enqueue(TranscriptionJob::Kind kind, const QUuid &lecture);
+
     void connectRecorder();
     void applyStoredSettings();
     // Writes only when live; "onboardingComplete" goes through writeAlways.
