@@ -105,13 +105,15 @@ QCoro::Task<void> AppModel::stopWork(QUuid lecture)
     if (runningJob_ && runningJob_->first == lecture)
         job = runningJob_->second;
     cancelTranscription(lecture);
-    co_await TaskHandle::wait(job);
+    QCoro::Task<void> jobEnded = TaskHandle::wait(job);
+    co_await jobEnded;
     if (!self)
         co_return;
     if (exportJob_ && exportJob_->lectureID == lecture && exportTask_) {
         std::shared_ptr<TaskHandle> task = exportTask_;
         task->cancel();
-        co_await TaskHandle::wait(task);
+        QCoro::Task<void> exportEnded = TaskHandle::wait(task);
+        co_await exportEnded;
     }
 }
 

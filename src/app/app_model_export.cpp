@@ -1,6 +1,8 @@
 #include "app/app_model.h"
 
 #include "app/jobs_worker.h"
+
+#include <QCoroFuture>
 #include "library/lecture_folders.h"
 #include "platform/atomic_file.h"
 #include "platform/qs_error.h"
@@ -250,12 +252,15 @@ QCoro::Task<void> AppModel::runExport(TaskHandle &task, QList<ExportStep> steps,
                     },
                     Qt::QueuedConnection);
             };
-            co_await onWorker([run = steps[i].run, url = steps[i].url, progress, cancel = task.token()] {
+            auto future = startOnWorker([run = steps[i].run, url = steps[i].url, progress, cancel = task.token()] {
                 const QString parent = QFileInfo(url).path();
                 if (!QDir().mkpath(parent))
-                    throw FileError(QStringLiteral("The folder “%1” couldn't be created.").arg(QFileInfo(parent).fileName()));
+                    throw FileError(
+                        QStringLiteral("The folder “%1” couldn't be created.").arg(QFileInfo(parent).fileName()));
                 run(url, progress, cancel);
             });
+            auto outcome = co_await future;
+            outcome.take();
             if (!self)
                 co_return;
             task.token().throwIfCancelled();

@@ -1,6 +1,8 @@
 #include "app/app_model.h"
 
 #include "app/jobs_worker.h"
+
+#include <QCoroFuture>
 #include "library/lecture_folders.h"
 #include "platform/atomic_file.h"
 #include "platform/qs_error.h"
@@ -182,7 +184,10 @@ QCoro::Task<void> AppModel::runJob(TaskHandle &task, TranscriptionJob::Kind kind
     bool succeeded = false;
     std::exception_ptr failure;
     try {
-        co_await run(kind, folder, movie, model, progress, task.token());
+        // Arguments with destructors stay out of the co_await expression:
+        // GCC 12 destroys such temporaries twice.
+        QCoro::Task<void> work = run(kind, folder, movie, model, progress, task.token());
+        co_await work;
         succeeded = true;
     } catch (const Cancelled &) {
     } catch (...) {
@@ -248,8 +253,10 @@ QCoro::Task<void> AppModel::run(TranscriptionJob::Kind kind, QString folder, QSt
         auto service = transcriber_;
         if (!service)
             throw Cancelled();
-        Transcript transcript = co_await onWorker(
+        auto future = startOnWorker(
             [service, movie, model, progress, cancel] { return service->transcribe(movie, model, progress, cancel); });
+        auto outcome = co_await future;
+        Transcript transcript = outcome.take();
         cancel.throwIfCancelled();
         const auto lock = LectureFolders::lockFolder(folder);
         transcript.write(folder);
@@ -261,8 +268,10 @@ QCoro::Task<void> AppModel::run(TranscriptionJob::Kind kind, QString folder, QSt
             throw Cancelled();
         if (!Transcript::read(folder))
             throw missingFile(Transcript::fileName);
-        const QList<TranscriptWord> words = co_await onWorker(
+        auto future = startOnWorker(
             [service, movie, progress, cancel] { return service->translate(movie, progress, cancel); });
+        auto outcome = co_await future;
+        const QList<TranscriptWord> words = outcome.take();
         cancel.throwIfCancelled();
         // Read again under the folder's lock, so edits made meanwhile stay.
         const auto lock = LectureFolders::lockFolder(folder);
@@ -284,9 +293,12 @@ QCoro::Task<void> AppModel::run(TranscriptionJob::Kind kind, QString folder, QSt
         if (!transcript)
             throw missingFile(Transcript::fileName);
         const bool basicOnly = basicOnlyJobs_.erase(meta->id) > 0;
-        co_await onWorker([service, folder, meta = *meta, transcript = *transcript, basicOnly, progress, cancel] {
-            service->makeNotes(folder, meta, transcript, basicOnly, progress, cancel);
-        });
+        auto future =
+            startOnWorker([service, folder, meta = *meta, transcript = *transcript, basicOnly, progress, cancel] {
+                service->makeNotes(folder, meta, transcript, basicOnly, progress, cancel);
+            });
+        auto outcome = co_await future;
+        outcome.take();
         break;
     }
     case Kind::reels: {
@@ -300,9 +312,11 @@ QCoro::Task<void> AppModel::run(TranscriptionJob::Kind kind, QString folder, QSt
         if (!transcript)
             throw missingFile(Transcript::fileName);
         const FractionProgress fraction = [progress](double f) { progress(TranscriptionStage::cuttingReels(f)); };
-        co_await onWorker([service, folder, meta = *meta, transcript = *transcript, fraction, cancel] {
+        auto future = startOnWorker([service, folder, meta = *meta, transcript = *transcript, fraction, cancel] {
             service->pickReels(folder, meta, transcript, fraction, cancel);
         });
+        auto outcome = co_await future;
+        outcome.take();
         break;
     }
     }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QCoroFuture>
-#include <QCoroTask>
+#include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -10,41 +9,52 @@
 
 namespace qs {
 
-// Runs blocking work on the global thread pool and resumes the awaiting
-// coroutine on its own thread with the result, or rethrows there what the
-// work threw (Cancelled included).
-template <typename Work>
-auto onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work>>
-{
-    using T = std::invoke_result_t<Work>;
-    if constexpr (std::is_void_v<T>) {
-        const std::exception_ptr error = co_await QtConcurrent::run([work = std::move(work)]() -> std::exception_ptr {
-            try {
-                work();
-                return nullptr;
-            } catch (...) {
-                return std::current_exception();
-            }
-        });
+// The end of blocking work run on a worker thread: its value, or what it threw.
+template <typename T>
+struct WorkOutcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+
+    // The value, or rethrows on the caller's thread what the work threw.
+    T take()
+    {
         if (error)
             std::rethrow_exception(error);
-    } else {
-        struct Outcome {
-            std::optional<T> value;
-            std::exception_ptr error;
-        };
-        Outcome outcome = co_await QtConcurrent::run([work = std::move(work)]() -> Outcome {
-            try {
-                return Outcome{work(), nullptr};
-            } catch (...) {
-                return Outcome{std::nullopt, std::current_exception()};
-            }
-        });
-        if (outcome.error)
-            std::rethrow_exception(outcome.error);
-        T value = std::move(*outcome.value);
-        co_return value;
+        return std::move(*value);
     }
+};
+
+template <>
+struct WorkOutcome<void> {
+    std::exception_ptr error;
+    void take()
+    {
+        if (error)
+            std::rethrow_exception(error);
+    }
+};
+
+// Starts blocking work on the global thread pool; a coroutine awaits the
+// future (it resumes on its own thread) and calls take(). A plain function, so
+// the work's closure never becomes a coroutine parameter.
+template <typename Work>
+auto startOnWorker(Work work) -> QFuture<WorkOutcome<std::invoke_result_t<Work>>>
+{
+    using T = std::invoke_result_t<Work>;
+    return QtConcurrent::run([work = std::move(work)]() -> WorkOutcome<T> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                work();
+                return {};
+            } else {
+                return {work(), nullptr};
+            }
+        } catch (...) {
+            WorkOutcome<T> failed;
+            failed.error = std::current_exception();
+            return failed;
+        }
+    });
 }
 
 } // namespace qs
