@@ -330,8 +330,8 @@ TEST(AppModelDelete, QsdevDeleteMovesTheStillAndTheClassToTheTrash)
     JobsFixture f;
     const auto meta = f.addLecture("a", "Class", 1);
     const QDir folder(f.folderOf("a"));
+    // A data folder that does not exist yet: the Trash is made inside it.
     const QString trash = f.dir.filePath("data/Trash");
-    QDir().mkpath(f.dir.filePath("data"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(f.dir.filePath("data")));
     const ReelClip kept{QUuid::createUuid(), "Kept", 0, 0.5, 0.5, KeepDecision::kept, std::nullopt};
     const QUuid goneID = QUuid::createUuid();
