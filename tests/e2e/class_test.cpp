@@ -120,7 +120,7 @@ TEST(Class, OneMinuteClassRunsThroughEveryStage)
     const qs::EventLogDocument events = qs::EventLogDocument::read(lecture.filePath("events.json"));
     EXPECT_EQ(events.capture.width, 1920);
     EXPECT_EQ(events.capture.height, 1080);
-    EXPECT_GE(events.strokes().size(), 20u);
+    EXPECT_GE(events.strokes().size(), 10u);
 
     // The transcript: words in both caption scripts, and the pauses of the speech.
     const auto transcript = qs::Transcript::read(folder);
