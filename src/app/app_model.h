@@ -9,6 +9,7 @@
 #include "capture/record_shortcut.h"
 #include "capture/recording_engine.h"
 #include "library/lecture.h"
+#include "library/lecture_meta.h"
 #include "library/lecture_store.h"
 #include "library/processing_services.h"
 #include "reels/class_material.h"
@@ -97,6 +98,7 @@ class AppModel : public QObject {
     Q_PROPERTY(bool burnInCaptions READ burnInCaptions WRITE setBurnInCaptions NOTIFY burnInCaptionsChanged)
     Q_PROPERTY(bool cutFillers READ cutFillers WRITE setCutFillers NOTIFY cutFillersChanged)
     // Sample mode.
+    std::shared_ptr<TaskHandle> accountRefreshTask() const { return accountRefresh_; }
     Q_PROPERTY(qs::SimulatedSet simulated READ simulated WRITE setSimulated NOTIFY simulatedChanged)
     Q_PROPERTY(bool showsSampleData READ showsSampleData WRITE setShowsSampleData NOTIFY showsSampleDataChanged)
     // Processing jobs and export.
@@ -237,12 +239,50 @@ public:
     void stopRecording();
 
     // Recording control.
+    void toggleRecording();  // debounced: start, stop or cancel the countdown
+    void startRecording();   // only when idle
+    void cancelCountdown();
+    void togglePause();
+    std::shared_ptr<TaskHandle> startTask() const { return startTask_; }
+    std::shared_ptr<TaskHandle> saveTask() const { return saveTask_; }
+    const std::optional<QString> &recordingFolder() const { return recordingFolder_; }
+    QTimer *ticker() const { return ticker_; }
+    static constexpr double toggleDebounce = 0.4; // seconds
+    static constexpr std::chrono::milliseconds countdownStep{850};
+    static constexpr std::chrono::milliseconds liveTickInterval{100};
+    static constexpr std::chrono::milliseconds simulatedTickInterval{250};
+    static inline const QString untitledClass = QStringLiteral("Untitled class");
 
     // Sign-in and account state.
+    bool usesRealAccount() const; // live and not showing the sample library
+    bool hasServer() const;
+    bool hasSession() const;
+    bool requiresSignIn() const;
+    QCoro::Task<void> refreshAccount();
+    QCoro::Task<void> sendSignInLink(const QString &email, const QString &name);
+    // A "quillstead://signin?token=…" link as it was handed over. Taken only
+    // while this device has an open link request and no session, one at a time.
+    QCoro::Task<void> open(const QString &link);
+    void showAccount();
+    QCoro::Task<void> finishSignIn(const QString &token);
+    QCoro::Task<void> signOut();
+    QCoro::Task<bool> setName(const QString &name);
+    void claim(const QUuid &lecture);
+    // When the last link request was sent (ISO date); cleared by a sign-in.
+    static inline const QString signInRequestKey = QStringLiteral("signInRequestedAt");
+    static constexpr qint64 signInRequestSeconds = 60 * 60;
+    bool hasOpenLinkRequest() const;
 
     // Sample mode.
 
     // Quitting with unfinished work.
+    bool hasUnsavedRecording() const;
+    bool hasUnfinishedWork() const;
+    QCoro::Task<void> saveBeforeQuitting();
+    QCoro::Task<void> finishBeforeQuitting();
+    // How long a quit waits for a recording to be saved; the scan repairs the rest.
+    static constexpr std::chrono::seconds quitSaveLimit{60};
+    void setQuitSaveLimit(std::chrono::milliseconds limit) { quitLimit_ = limit; }
 
     // Processing jobs.
     // The requests take the lecture's identifier; the store is asked when the job starts and ends.
@@ -500,6 +540,26 @@ private:
     std::shared_ptr<TaskHandle> saveTask_;  // finishes and saves a recording
     std::optional<QString> recordingFolder_; // left out of library scans
     double lastToggle_ = -std::numeric_limits<double>::infinity(); // monotonic seconds
+
+    // Recording control state.
+    std::optional<LectureMeta> recordingMeta_; // what the first writes put in "meta.json"
+    QCoro::Task<bool> prepareToRecord();
+    QCoro::Task<bool> countDown(TaskHandle &task);
+    QCoro::Task<void> beginLiveRecording();
+    QCoro::Task<void> finishLiveRecording();
+    void startTicker(std::chrono::milliseconds interval, std::function<void(AppModel &)> action);
+    void liveTick();
+    void beginSimulatedRecording();
+    void simulatedTick();
+    void finishSimulatedRecording();
+
+    // Sign-in state.
+    void carryName();
+    bool exchanging_ = false; // a link's token is being exchanged
+    std::shared_ptr<TaskHandle> accountRefresh_;
+
+    // Quitting state.
+    std::chrono::milliseconds quitLimit_ = quitSaveLimit;
 
     // Capture sources, microphones and permissions.
     SourceList sources_ = CaptureEnvironment::sampleSources();
