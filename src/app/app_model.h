@@ -96,7 +96,6 @@ class AppModel : public QObject {
     Q_PROPERTY(bool burnInCaptions READ burnInCaptions WRITE setBurnInCaptions NOTIFY burnInCaptionsChanged)
     Q_PROPERTY(bool cutFillers READ cutFillers WRITE setCutFillers NOTIFY cutFillersChanged)
     // Sample mode.
-    std::shared_ptr<TaskHandle> accountRefreshTask() const { return accountRefresh_; }
     Q_PROPERTY(qs::SimulatedSet simulated READ simulated WRITE setSimulated NOTIFY simulatedChanged)
     Q_PROPERTY(bool showsSampleData READ showsSampleData WRITE setShowsSampleData NOTIFY showsSampleDataChanged)
     // Processing jobs and export.
@@ -272,6 +271,8 @@ public:
     bool hasOpenLinkRequest() const;
 
     // Sample mode.
+    // The account refresh the last switch to the real library started.
+    std::shared_ptr<TaskHandle> accountRefreshTask() const { return accountRefresh_; }
 
     // Quitting with unfinished work.
     bool hasUnsavedRecording() const;
@@ -281,6 +282,8 @@ public:
     // How long a quit waits for a recording to be saved; the scan repairs the rest.
     static constexpr std::chrono::seconds quitSaveLimit{60};
     void setQuitSaveLimit(std::chrono::milliseconds limit) { quitLimit_ = limit; }
+    // Tests stand a running export in without rendering one.
+    void setExportTaskForTesting(std::shared_ptr<TaskHandle> task) { exportTask_ = std::move(task); }
 
     // Processing jobs.
     // Starts the first queued job when the queue may run.

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QCoroTimer>
 #include <QDir>
+#include <QPromise>
+#include <QTimer>
 #include <QFile>
 #include <QTimeZone>
 
@@ -175,6 +177,7 @@ struct ScriptedEngine final : qs::RecordingEngine {
     std::vector<qs::RecordingRequest> starts;
     std::vector<QString> calls;        // "start", "pause", "resume", "stop"
     std::function<void(const qs::RecordingRequest &)> onStart; // runs inside start()
+    int stopDelayMs = 0; // how long stop() takes
 
     double elapsed() const override { return elapsedValue; }
     double level() const override { return levelValue; }
@@ -200,7 +203,16 @@ struct ScriptedEngine final : qs::RecordingEngine {
         if (stopFails)
             return QtFuture::makeExceptionalFuture<qs::RecordingResult>(
                 std::make_exception_ptr(qs::QsError(*stopFails)));
-        return QtFuture::makeReadyFuture(result);
+        if (stopDelayMs <= 0)
+            return QtFuture::makeReadyFuture(result);
+        auto promise = std::make_shared<QPromise<qs::RecordingResult>>();
+        QFuture<qs::RecordingResult> future = promise->future();
+        promise->start();
+        QTimer::singleShot(stopDelayMs, [promise, r = result] {
+            promise->addResult(r);
+            promise->finish();
+        });
+        return future;
     }
     // The engine's one report of a problem, as the live engine makes it.
     void stopByItself(const QString &message)
