@@ -3,6 +3,7 @@
 #include "accounts/account_client.h"
 #include "app/app_types.h"
 #include "app/capture_environment.h"
+#include "app/delete_prompt.h"
 #include "app/level_meter.h"
 #include "app/task_handle.h"
 #include "capture/record_shortcut.h"
@@ -11,6 +12,7 @@
 #include "library/lecture_meta.h"
 #include "library/lecture_store.h"
 #include "library/processing_services.h"
+#include "reels/class_material.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -286,14 +288,59 @@ public:
     void setExportTaskForTesting(std::shared_ptr<TaskHandle> task) { exportTask_ = std::move(task); }
 
     // Processing jobs.
+    // The requests take the lecture's identifier; the store is asked when the job starts and ends.
+    void requestTranscript(const QUuid &lecture);
+    void requestEnglish(const QUuid &lecture);
+    // Notes, or a transcript first when there is none; basicOnly keeps them on this computer.
+    void requestNotes(const QUuid &lecture, bool basicOnly);
+    void askForNotes(const QUuid &lecture) { requestNotes(lecture, false); }
+    // Reels, or a transcript first when there is none.
+    void requestReels(const QUuid &lecture);
     // Starts the first queued job when the queue may run.
     void startNextJob();
+    // Removes the lecture's job, waiting, running or failed; a running one is cancelled.
+    void cancelTranscription(const QUuid &lecture);
     // Draws "notes.pdf" again from the edited "notes.json"; true when it was drawn.
     bool redrawNotesPDF(const QUuid &lecture);
+    // Writes "captions.srt" into the lecture folder; its path, or none.
+    std::optional<QString> exportSubtitles(const Lecture &lecture);
+    const QList<QUuid> &jobQueue() const { return jobQueue_; }
+    std::optional<QUuid> runningJobLecture() const;
+    std::shared_ptr<TaskHandle> runningJobTask() const;
+    const std::set<QUuid> &basicOnlyJobs() const { return basicOnlyJobs_; }
 
     // Export.
+    // One file of an export. run writes the file at the path it is given,
+    // blocking, off the GUI thread; progress takes fractions from 0 to 1.
+    struct ExportStep {
+        QString label;
+        QString url; // absolute path of the file written
+        std::function<void(const QString &target, const FractionProgress &progress, const CancelToken &cancel)> run;
+    };
+    static inline const QString exportRunningText = QStringLiteral("Wait for the current export to finish.");
+    static inline const QString nothingToExportText = QStringLiteral("There's nothing to export from this class yet.");
+    // The three exports return at once; the export task writes the files.
+    void exportAll(const Lecture &lecture, const QString &folder);
+    void exportVideo(const Lecture &lecture, const QString &file);
+    void exportKeptReels(const Lecture &lecture);
+    void cancelExport();
+    std::shared_ptr<TaskHandle> exportTask() const { return exportTask_; }
+    std::optional<ClassMaterial> material(const Lecture &lecture) const;
+    ClassMaterial::FullOptions fullOptions(const Lecture &lecture) const;
+    std::optional<RenderPlan> reelPlan(const Reel &reel, const Lecture &lecture, const ClassMaterial &material) const;
+    // A file-name-safe form of a title: at most 80 characters and 200 UTF-8 bytes.
+    static QString fileName(const QString &title);
 
     // Deletion.
+    // The confirmation's texts; reads the store, changes nothing.
+    DeletePrompt prompt(const DeleteRequest &request) const;
+    // Performs a confirmed request; shows nothing of its own.
+    QCoro::Task<void> performDelete(DeleteRequest request);
+    QCoro::Task<void> deleteLecture(QUuid lecture);
+    QCoro::Task<void> deleteNotes(QUuid lecture);
+    QCoro::Task<void> deleteSection(QUuid section, QUuid lecture);
+    void deleteReel(const QUuid &reel, const QUuid &lecture);
+    void deleteKeyPoint(int position, const QUuid &section, const QUuid &lecture);
 
     // Published properties.
     SidebarItem sidebar() const { return sidebar_; }
@@ -552,10 +599,34 @@ private:
     JobMap jobs_;
     QList<QUuid> jobQueue_;
     std::optional<std::pair<QUuid, std::shared_ptr<TaskHandle>>> runningJob_;
+    quint64 jobSerial_ = 0; // tags progress reports with the job they belong to
+    bool watchesPhase_ = false;
+    bool hasService(TranscriptionJob::Kind kind) const;
+    QCoro::Task<void> runJob(TaskHandle &task, TranscriptionJob::Kind kind, QUuid lecture, Lecture started,
+                             QString folder, QString movie, QString model, quint64 serial);
+    QCoro::Task<void> run(TranscriptionJob::Kind kind, QString folder, QString movie, QString model,
+                          StageProgress progress, CancelToken cancel);
+    void note(const TranscriptionStage &stage, const QUuid &lecture);
+    void setJob(const QUuid &lecture, const std::optional<TranscriptionJob> &job);
+    void watchPhase();
 
     // Export.
     std::optional<ExportJob> exportJob_;
     std::shared_ptr<TaskHandle> exportTask_;
+    quint64 exportSerial_ = 0; // tags progress reports with their export
+    QList<ExportStep> reelSteps(const QList<Reel> &reels, const Lecture &lecture, const QString &folder) const;
+    std::optional<ExportStep> videoStep(const Lecture &lecture, const QString &file) const;
+    void start(QList<ExportStep> steps, const QUuid &lecture, const QString &done);
+    QCoro::Task<void> runExport(TaskHandle &task, QList<ExportStep> steps, QString done, quint64 serial);
+    // Stops and awaits the lecture's job and export, before its files go.
+    QCoro::Task<void> stopWork(QUuid lecture);
+
+    // Cancels the running job and export when the model goes away; declared
+    // last so it runs first.
+    struct WorkStop {
+        AppModel *model;
+        ~WorkStop();
+    } workStop_{this};
 };
 
 } // namespace qs
