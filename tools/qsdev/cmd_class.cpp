@@ -180,7 +180,14 @@ Recorded record(const QString &library, const QString &title, double seconds, co
     qs::LiveRecordingEngine engine;
     QString problem;
     engine.onUnexpectedStop = [&problem](const QString &message) { problem = message; };
-    settle(engine.start({display.id, kMicrophone, recorded.folder, std::nullopt, {}, false}));
+    try {
+        settle(engine.start({display.id, kMicrophone, recorded.folder, std::nullopt, {}, false}));
+    } catch (...) {
+        // Nothing was recorded: the new folder goes again, if it holds only its metadata.
+        QFile::remove(QDir(recorded.folder).filePath(qs::LectureFolders::metaName));
+        QDir().rmdir(recorded.folder);
+        throw;
+    }
     scene.start();
     // A little past the length asked for, so a 60-s class is at least 60 s long.
     while (engine.elapsed() < seconds + 0.5 && problem.isEmpty() && !interruptToken().isCancelled()) {
@@ -191,16 +198,16 @@ Recorded record(const QString &library, const QString &title, double seconds, co
     const QFuture<qs::RecordingResult> stopping = engine.stop();
     settle(stopping);
     const qs::RecordingResult result = stopping.result();
-    if (interruptToken().isCancelled())
-        throw qs::Cancelled();
-    if (!problem.isEmpty())
-        throw qs::QsError(problem);
-
+    // The movie is whole even when the class was cut short: it is saved as recorded.
     recorded.meta.duration = result.duration;
     recorded.meta.state = qs::LectureMeta::State::recorded;
     recorded.meta.inputLogged = result.loggedInput;
     recorded.meta.pointerHidden = result.pointerHidden;
     qs::LectureFolders::write(recorded.meta, recorded.folder);
+    if (interruptToken().isCancelled())
+        throw qs::Cancelled();
+    if (!problem.isEmpty())
+        throw qs::QsError(problem);
     stages.say(QStringLiteral("%1 s recorded from %2 with %3; input logged %4")
                    .arg(result.duration, 0, 'f', 1)
                    .arg(display.id, kMicrophone, result.loggedInput ? "yes" : "no"));
