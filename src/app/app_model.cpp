@@ -345,7 +345,6 @@ QS_PUBLISHED_SETTER(bool, launchAtLogin_, setLaunchAtLogin, launchAtLoginChanged
 QS_PUBLISHED_SETTER(double, typeScale_, setTypeScale, typeScaleChanged)
 QS_PUBLISHED_SETTER(bool, isEditingShortcut_, setIsEditingShortcut, isEditingShortcutChanged)
 QS_PUBLISHED_SETTER(const SimulatedSet &, simulated_, setSimulated, simulatedChanged)
-QS_PUBLISHED_SETTER(bool, showsSampleData_, setShowsSampleData, showsSampleDataChanged)
 QS_PUBLISHED_SETTER(const JobMap &, jobs_, setJobs, jobsChanged)
 QS_PUBLISHED_SETTER(const std::optional<ExportJob> &, exportJob_, setExportJob, exportJobChanged)
 

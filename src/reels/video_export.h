@@ -62,6 +62,8 @@ public:
     // that thread's scaler; the result goes to writePicture.
     av::Frame picture(const QImage &frame, av::Scaler &scaler) const;
     void writePicture(av::Frame picture);
+    // A picture of the encoder's size and format to draw into; any thread.
+    av::Frame blankPicture() const;
     // Stereo samples, planar.
     void writeAudio(const float *left, const float *right, int count) override;
     // Flushes the encoders and closes the file.

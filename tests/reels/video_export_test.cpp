@@ -289,3 +289,66 @@ TEST_F(VideoExport, PointerArrowHangsFromThePointerAtItsSmallestSize)
     EXPECT_LE(changed.height(), 10); // 8 source pixels: 2.5 % of 320 rounds to 8
     EXPECT_GE(changed.height(), 6);
 }
+
+TEST_F(VideoExport, ExportedFramesMatchTheStillsWithOverlaysAndOffsetPictures)
+{
+    std::vector<InputEvent> events;
+    for (int k = 0; k <= 40; ++k) {
+        InputEvent move;
+        move.t = k * 0.1;
+        move.x = 0.2 + 0.015 * k;
+        move.y = 0.4;
+        move.source = InputEvent::Source::mouse;
+        events.push_back(move);
+    }
+    struct Case {
+        const char *name;
+        QSize size;
+        CameraPath camera;
+    };
+    // The tall size puts the picture's top edge on row 103; the last camera
+    // reaches beyond the picture's left edge.
+    const Case cases[] = {
+        {"wide", QSize(320, 240), CameraPath::whole()},
+        {"tall, odd offset", QSize(320, 498), CameraPath::whole()},
+        {"beyond the edge", QSize(320, 240), CameraPath(CameraPath::View{0.2, 0.5, 0.6, 0.6}, {}, 0.6)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderPlan plan = planOf({{0, 1.5, 1}, {1.5, 3.5, 2}});
+        plan.size = c.size;
+        plan.camera = c.camera;
+        plan.title = QStringLiteral("Recursion");
+        plan.pointer = PointerPath(events);
+        plan.captions = CaptionTrack({TranscriptWord{QStringLiteral("hello"), 0.2, 0.8, false},
+                                      TranscriptWord{QStringLiteral("there"), 0.8, 2.4, false}});
+        RenderPlan bare = plan;
+        bare.title.reset();
+        bare.pointer.reset();
+        bare.captions.reset();
+        bare.timeline = EditTimeline({{0, 4, 1}}); // no badge
+        const QString out = folder->filePath(QStringLiteral("overlays.mp4"));
+        VideoRenderer::exportVideo(movie, plan, out);
+        const auto frames = decodeAll(out, 70);
+        const VideoRenderer::Prepared prepared = VideoRenderer::prepare(movie, plan);
+        VideoFrameReader reader(movie);
+        FrameScaler scaler;
+        Overlays overlays;
+        // Frame 20: caption, title and pointer; 60: caption and badge.
+        for (int n : {20, 60}) {
+            SCOPED_TRACE(n);
+            const QImage still = VideoRenderer::still(movie, plan, n / 30.0);
+            const QImage plain = VideoRenderer::draw(reader.frameAt(prepared.sourceTime(n / 30.0)), n / 30.0, bare,
+                                                     c.size, overlays, scaler);
+            EXPECT_LT(difference(still, frames[size_t(n)]), 3.0);
+            // Where the overlays lie, colours included.
+            QRect changed;
+            for (int y = 0; y < still.height(); ++y)
+                for (int x = 0; x < still.width(); ++x)
+                    if (still.pixel(x, y) != plain.pixel(x, y))
+                        changed |= QRect(x, y, 1, 1);
+            ASSERT_GT(changed.width() * changed.height(), 400);
+            EXPECT_LT(difference(still.copy(changed), frames[size_t(n)].copy(changed)), 6.0);
+        }
+    }
+}
