@@ -124,14 +124,6 @@ void runEvents(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-template <class T>
-void settle(QFuture<T> future)
-{
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    future.waitForFinished(); // rethrows the future's error
-}
-
 // The first display of the X screen, with its name.
 qs::CaptureSourceInfo firstDisplay()
 {
@@ -415,7 +407,7 @@ int classCommand(const QStringList &arguments)
     stages.begin(QStringLiteral("model"));
     const auto hub = LocalModelHub::start();
     const QUrl hubUrl(hub->address());
-    auto backend = std::make_shared<qs::speech::WhisperBackend>(hubUrl);
+    qs::speech::WhisperBackend backend(hubUrl);
     {
         const QString models = qs::WhisperModels::modelsFolder();
         if (!QDir().mkpath(models))
@@ -425,8 +417,8 @@ int classCommand(const QStringList &arguments)
         request.downloadBase = models;
         request.hub = hubUrl;
         request.cancel = interruptToken();
-        backend->download(request);
-        if (!qs::WhisperModels::isDownloaded(backend->repository(), kModel))
+        backend.download(request);
+        if (!qs::WhisperModels::isDownloaded(backend.repository(), kModel))
             throw qs::QsError(QStringLiteral("The speech model didn't download."));
         stages.say(QStringLiteral("%1 from %2 into %3").arg(kModel, hub->address(), models));
     }
@@ -442,9 +434,9 @@ int classCommand(const QStringList &arguments)
     collaborators.transcriber = services.transcriber;
     collaborators.notes = services.notes;
     collaborators.reels = services.reels;
+    // The test session has no file manager: the exported files are listed instead.
     AppModel::Seams seams;
-    QStringList revealed;
-    seams.revealFiles = [&revealed](const QStringList &paths) { revealed = paths; };
+    seams.revealFiles = [](const QStringList &) {};
     AppModel model(std::move(collaborators), std::move(seams));
     model.setOutputFolder(library);
     model.setCountdownEnabled(false);
