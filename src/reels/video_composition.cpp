@@ -127,6 +127,30 @@ void extendEdges(QImage &image, QRect drawn, QRect wanted)
     extendEdges(reinterpret_cast<uint32_t *>(image.bits()), image.bytesPerLine() / 4, image.rect(), drawn, wanted);
 }
 
+// Converts a source picture into area of a 32-bit image. The unscaled
+// conversion to RGB works in blocks of pixels: it leaves the tail of a row
+// unconverted when the row has no room for a whole block and otherwise writes
+// past the row's end, so other widths are converted into a padded image first.
+void convertInto(SwsContext *context, const uint8_t *const src[4], const int srcStride[4], int srcHeight,
+                 QImage &image, QRect area)
+{
+    const int padded = (area.width() + 15) / 16 * 16;
+    if (padded == area.width()) {
+        uint8_t *dst[4] = {image.bits() + ptrdiff_t(area.top()) * image.bytesPerLine() + ptrdiff_t(area.left()) * 4,
+                           nullptr, nullptr, nullptr};
+        const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        sws_scale(context, src, srcStride, 0, srcHeight, dst, dstStride);
+        return;
+    }
+    QImage scratch(padded, area.height(), QImage::Format_RGB32);
+    uint8_t *dst[4] = {scratch.bits(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {int(scratch.bytesPerLine()), 0, 0, 0};
+    sws_scale(context, src, srcStride, 0, srcHeight, dst, dstStride);
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(image.scanLine(area.top() + y) + ptrdiff_t(area.left()) * 4, scratch.constScanLine(y),
+                    size_t(area.width()) * 4);
+}
+
 // Lower-left placement of the layout turned into a top-left point.
 QPoint placed(double left, double bottom, const QImage &image, int frameHeight)
 {
@@ -189,9 +213,7 @@ QImage toImage(const AVFrame &frame)
     SwsContext *context = scaler.context(frame.width, frame.height, AVPixelFormat(frame.format), frame.width,
                                          frame.height, AV_PIX_FMT_BGRA, swsSpace(frame), fullRange(frame),
                                          SWS_CS_ITU709, true);
-    uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(context, frame.data, frame.linesize, 0, frame.height, dst, dstStride);
+    convertInto(context, frame.data, frame.linesize, frame.height, image, image.rect());
     return image;
 }
 
@@ -546,10 +568,7 @@ QImage draw(const AVFrame &source, double t, const RenderPlan &plan, QSize size,
                                              fullRange(source), SWS_CS_ITU709, true);
         const uint8_t *src[4];
         offsetPlanes(source, p.source.left(), p.source.top(), src);
-        uint8_t *dst[4] = {frame.bits() + ptrdiff_t(p.drawn.top()) * frame.bytesPerLine() + ptrdiff_t(p.drawn.left()) * 4,
-                           nullptr, nullptr, nullptr};
-        const int dstStride[4] = {int(frame.bytesPerLine()), 0, 0, 0};
-        sws_scale(context, src, source.linesize, 0, p.source.height(), dst, dstStride);
+        convertInto(context, src, source.linesize, p.source.height(), frame, p.drawn);
         extendEdges(frame, p.drawn, p.pictureArea);
     }
 

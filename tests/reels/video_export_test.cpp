@@ -224,6 +224,24 @@ TEST_F(VideoExport, MovieWithoutSoundGivesAVideoWithoutSound)
     EXPECT_NEAR(streams.videoEnd - streams.videoStart, 0.7, 1.0 / 30 + 1e-3);
 }
 
+TEST_F(VideoExport, PictureWiderThanItsBlocksIsDrawnToItsLastColumn)
+{
+    // 324 pixels: the last four fall outside the eight-pixel blocks of conversion.
+    const QString wide = folder->filePath(QStringLiteral("wide.mov"));
+    makeMovie(wide, 0.5, true, false, 324);
+    const RenderPlan plan = planOf({{0, 0.5, 1}});
+    const QString out = folder->filePath(QStringLiteral("wide.mp4"));
+    VideoRenderer::exportVideo(wide, plan, out);
+    const QImage still = VideoRenderer::still(wide, plan, 0.2);
+    const QImage exported = decodeAll(out, 7)[6];
+    for (const QImage &image : {still, exported}) {
+        ASSERT_EQ(image.size(), QSize(324, 240));
+        for (int y : {0, 120, 239})
+            for (int x = 320; x < 324; ++x)
+                EXPECT_NEAR(qGray(image.pixel(x, y)), qGray(QColor(Qt::gray).rgb()), 6) << x << "," << y;
+    }
+}
+
 TEST_F(VideoExport, CameraBeyondThePictureRepeatsItsEdgeAndCaptionSitsLow)
 {
     VideoFrameReader reader(movie);
