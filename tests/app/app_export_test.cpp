@@ -111,8 +111,11 @@ TEST(AppModelExport, ExportAllWritesNotesKeptReelsAndTheFullClassIntoTheClassFol
     EXPECT_EQ(qstest::readFile(QDir(f.target()).filePath("Notes.pdf")), "%PDF-1.4 notes\n");
     EXPECT_TRUE(QString::fromUtf8(qstest::readFile(QDir(f.target()).filePath("Full class.srt"))).contains("Namaste"));
     EXPECT_EQ(labels, (QStringList{"Copying notes", "Saving reel 1 of 2", "Saving reel 2 of 2", "Saving the class video"}));
+    // Each step's reports fill its share of the bar; the renderer's last 1.0 fills the whole.
     for (qsizetype i = 1; i < progress.size(); ++i)
         EXPECT_LE(progress[i - 1], progress[i]);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_DOUBLE_EQ(progress.last(), 1.0);
     ASSERT_EQ(f.revealed.size(), 1u);
     const QDir t(f.target());
     EXPECT_EQ(f.revealed[0], (QStringList{t.filePath("Notes.pdf"), t.filePath("01 Base case.mp4"),
