@@ -248,6 +248,7 @@ QCoro::Task<void> AppModel::runJob(TaskHandle &task, TranscriptionJob::Kind kind
 QCoro::Task<void> AppModel::run(TranscriptionJob::Kind kind, QString folder, QString movie, QString model,
                                 StageProgress progress, CancelToken cancel)
 {
+    // enqueue() queues only kinds whose service exists; the services never change.
     switch (kind) {
     case Kind::transcript: {
         auto service = transcriber_;

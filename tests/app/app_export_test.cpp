@@ -87,8 +87,8 @@ TEST(AppModelExport, SafeFileNames)
 
 TEST(AppModelExport, ExportAllWritesNotesKeptReelsAndTheFullClassIntoTheClassFolder)
 {
-    ExportFixture f({clip("Base case", 0.2, 1.2, KeepDecision::kept), clip("Bad take", 1.2, 2.0, KeepDecision::discarded),
-                     clip("Stack: frames", 1.5, 2.5, KeepDecision::kept), clip("Later", 2.5, 3.5, KeepDecision::undecided)});
+    ExportFixture f({clip("Base case", 0.2, 0.6, KeepDecision::kept), clip("Bad take", 1.2, 1.6, KeepDecision::discarded),
+                     clip("Stack: frames", 1.5, 1.9, KeepDecision::kept), clip("Later", 2.5, 2.9, KeepDecision::undecided)});
     QStringList labels;
     QList<double> progress;
     QObject::connect(f.model.get(), &AppModel::exportJobChanged, [&] {
@@ -111,8 +111,11 @@ TEST(AppModelExport, ExportAllWritesNotesKeptReelsAndTheFullClassIntoTheClassFol
     EXPECT_EQ(qstest::readFile(QDir(f.target()).filePath("Notes.pdf")), "%PDF-1.4 notes\n");
     EXPECT_TRUE(QString::fromUtf8(qstest::readFile(QDir(f.target()).filePath("Full class.srt"))).contains("Namaste"));
     EXPECT_EQ(labels, (QStringList{"Copying notes", "Saving reel 1 of 2", "Saving reel 2 of 2", "Saving the class video"}));
+    // Each step's reports fill its share of the bar; the renderer's last 1.0 fills the whole.
     for (qsizetype i = 1; i < progress.size(); ++i)
         EXPECT_LE(progress[i - 1], progress[i]);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_DOUBLE_EQ(progress.last(), 1.0);
     ASSERT_EQ(f.revealed.size(), 1u);
     const QDir t(f.target());
     EXPECT_EQ(f.revealed[0], (QStringList{t.filePath("Notes.pdf"), t.filePath("01 Base case.mp4"),
@@ -129,8 +132,8 @@ TEST(AppModelExport, ExportAllWritesNotesKeptReelsAndTheFullClassIntoTheClassFol
 
 TEST(AppModelExport, WithoutAKeptReelEveryUndecidedReelGoesAndSkippedReelsKeepTheirNumbers)
 {
-    ExportFixture f({clip("One", 0.2, 1.0, KeepDecision::undecided), clip("Two", 1.0, 1.8, KeepDecision::undecided),
-                     clip("Three", 1.8, 2.6, KeepDecision::undecided), clip("Gone", 2.6, 3.4, KeepDecision::discarded)},
+    ExportFixture f({clip("One", 0.2, 0.6, KeepDecision::undecided), clip("Two", 1.0, 1.4, KeepDecision::undecided),
+                     clip("Three", 1.8, 2.2, KeepDecision::undecided), clip("Gone", 2.6, 3.0, KeepDecision::discarded)},
                     false);
     Lecture lecture = f.lecture();
     lecture.reels[1].end = std::nullopt; // no end time: not renderable
@@ -172,7 +175,7 @@ TEST(AppModelExport, ASecondExportIsRefusedAndACancelledOneShowsNothing)
 
 TEST(AppModelExport, VideoAloneAndKeptReelsAlone)
 {
-    ExportFixture f({clip("Only", 0.2, 1.2, KeepDecision::kept), clip("Maybe", 1.2, 2.0, KeepDecision::undecided)});
+    ExportFixture f({clip("Only", 0.2, 0.6, KeepDecision::kept), clip("Maybe", 1.2, 1.6, KeepDecision::undecided)});
     const QString video = f.dir.filePath("mine/lesson.mp4");
     f.model->exportVideo(f.lecture(), video);
     ASSERT_TRUE(ended(*f.model));
@@ -190,7 +193,7 @@ TEST(AppModelExport, VideoAloneAndKeptReelsAlone)
 
 TEST(AppModelExport, NothingToExportAndClassesWithoutAFolder)
 {
-    ExportFixture f({clip("Maybe", 0.2, 1.2, KeepDecision::undecided)});
+    ExportFixture f({clip("Maybe", 0.2, 0.6, KeepDecision::undecided)});
     f.model->exportKeptReels(f.lecture());
     EXPECT_EQ(f.model->toast()->text, "There's nothing to export from this class yet.");
     EXPECT_FALSE(f.model->exportJob());
@@ -220,7 +223,7 @@ TEST(AppModelExport, AFolderWhereAFileGoesFailsTheStepAndIsLeftAlone)
 
 TEST(AppModelExport, QsdevExportAllWritesTheClassFolder)
 {
-    ExportFixture f({clip("Base case", 0.2, 1.2, KeepDecision::kept)});
+    ExportFixture f({clip("Base case", 0.2, 0.6, KeepDecision::kept)});
     const auto result = qstest::runQsdev({"export-all", f.folderOf("a"), "--into", f.into});
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QDir t(f.target());
