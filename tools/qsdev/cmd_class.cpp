@@ -3,22 +3,15 @@
 #include "class_scene.h"
 #include "command.h"
 
+#include "app/app_model.h"
+#include "app/live_services.h"
 #include "capture/capture_catalog.h"
-#include "capture/event_log_document.h"
 #include "capture/recording_engine.h"
-#include "library/lecture_folders.h"
-#include "library/lecture_meta.h"
 #include "library/notes_document.h"
 #include "library/reels_document.h"
 #include "library/transcript.h"
-#include "notes/notes_maker.h"
-#include "platform/atomic_file.h"
-#include "reels/class_material.h"
-#include "reels/reel_maker.h"
-#include "reels/video_export.h"
 #include "speech/whisper_backend.h"
 #include "transcription/whisper_models.h"
-#include "transcription/whisper_service.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -27,15 +20,17 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QWindow>
 
-#include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
 
 using namespace qsdev;
+using qs::AppModel;
 
 const QString kMicrophone = QStringLiteral("qs_mic");
 const QString kMicrophoneFeed = QStringLiteral("qs_mic_in");
@@ -129,14 +124,6 @@ void runEvents(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-template <class T>
-void settle(QFuture<T> future)
-{
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    future.waitForFinished(); // rethrows the future's error
-}
-
 // The first display of the X screen, with its name.
 qs::CaptureSourceInfo firstDisplay()
 {
@@ -161,99 +148,214 @@ QString missingEnvironment()
     return {};
 }
 
-struct Recorded {
-    QString folder;
-    qs::LectureMeta meta;
-};
-
-// Records the board and the microphone into a new lecture folder of the library.
-Recorded record(const QString &library, const QString &title, double seconds, const qs::CaptureSourceInfo &display,
-                ScenePlayer &scene, Stages &stages)
+// Runs the event loop until done() holds or Ctrl-C; true when done() held.
+bool runUntil(const std::function<bool()> &done, double seconds = 1e9)
 {
-    Recorded recorded;
-    const QDateTime startedAt = QDateTime::currentDateTime();
-    recorded.folder = qs::LectureFolders::create(library, startedAt);
-    recorded.meta = qs::LectureMeta(QUuid::createUuid(), title, startedAt, 0, qs::LectureMeta::State::recording,
-                                    qs::CaptionScript::hinglish, display.name, false, std::nullopt);
-    qs::LectureFolders::write(recorded.meta, recorded.folder);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > seconds * 1000 || interruptToken().isCancelled())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
 
-    qs::LiveRecordingEngine engine;
-    QString problem;
-    engine.onUnexpectedStop = [&problem](const QString &message) { problem = message; };
-    settle(engine.start({display.id, kMicrophone, recorded.folder, std::nullopt, {}, false}));
+QString stageText(const qs::TranscriptionStage &stage)
+{
+    using Kind = qs::TranscriptionStage::Kind;
+    switch (stage.kind) {
+    case Kind::downloading: return QStringLiteral("downloading the model");
+    case Kind::loadingModel: return QStringLiteral("loading the model");
+    case Kind::transcribing: return QStringLiteral("transcribing");
+    case Kind::findingBoard: return QStringLiteral("finding the board moments");
+    case Kind::writingNotes: return QStringLiteral("writing the notes");
+    case Kind::cuttingReels: return QStringLiteral("cutting the reels");
+    }
+    return {};
+}
+
+QString jobName(qs::TranscriptionJob::Kind kind)
+{
+    using Kind = qs::TranscriptionJob::Kind;
+    switch (kind) {
+    case Kind::transcript: return QStringLiteral("transcript");
+    case Kind::english: return QStringLiteral("english");
+    case Kind::notes: return QStringLiteral("notes");
+    case Kind::reels: return QStringLiteral("reels");
+    }
+    return {};
+}
+
+// Records the board and the microphone through the app model, from the record
+// button to the saved class, and answers the class as the library shows it.
+qs::Lecture record(qs::AppModel &model, double seconds, ScenePlayer &scene, Stages &stages)
+{
+    using Phase = qs::RecordingPhase::Kind;
+    const auto failure = [&model] {
+        return qs::QsError(model.failureTitle() + QStringLiteral(": ") + model.failureMessage());
+    };
+    model.startRecording();
+    runUntil([&] { return !model.phase().is(Phase::starting); }, 60);
+    if (!model.isRecordingActive()) {
+        if (model.lastRecordingFailed())
+            throw failure();
+        throw qs::QsError(QStringLiteral("The recording didn't start%1")
+                              .arg(model.toast() ? QStringLiteral(": ") + model.toast()->text : QString()));
+    }
+    stages.say(QStringLiteral("recording %1 with %2 into %3")
+                   .arg(model.currentSource() ? model.currentSource()->id : QString(),
+                        model.currentMicrophone() ? model.currentMicrophone()->id : QStringLiteral("no microphone"),
+                        model.recordingFolder().value_or(QString())));
     scene.start();
     // A little past the length asked for, so a 60-s class is at least 60 s long.
-    while (engine.elapsed() < seconds + 0.5 && problem.isEmpty() && !interruptToken().isCancelled()) {
+    while (model.isRecordingActive() && model.engine()->elapsed() < seconds + 0.5
+           && !interruptToken().isCancelled()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         scene.poll();
     }
     scene.stop();
-    const QFuture<qs::RecordingResult> stopping = engine.stop();
-    settle(stopping);
-    const qs::RecordingResult result = stopping.result();
+    // Cut short or not, what was recorded is saved.
+    if (model.isRecordingActive())
+        model.stopRecording();
+    QElapsedTimer saving;
+    saving.start();
+    while (!model.phase().is(Phase::idle) && saving.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!model.phase().is(Phase::idle))
+        throw qs::QsError(QStringLiteral("The recording wasn't saved within two minutes."));
+    if (model.lastRecordingFailed())
+        throw failure();
     if (interruptToken().isCancelled())
         throw qs::Cancelled();
-    if (!problem.isEmpty())
-        throw qs::QsError(problem);
-
-    recorded.meta.duration = result.duration;
-    recorded.meta.state = qs::LectureMeta::State::recorded;
-    recorded.meta.inputLogged = result.loggedInput;
-    recorded.meta.pointerHidden = result.pointerHidden;
-    qs::LectureFolders::write(recorded.meta, recorded.folder);
-    stages.say(QStringLiteral("%1 s recorded from %2 with %3; input logged %4")
-                   .arg(result.duration, 0, 'f', 1)
-                   .arg(display.id, kMicrophone, result.loggedInput ? "yes" : "no"));
-    return recorded;
+    const std::optional<QUuid> id = model.openLectureID();
+    const std::optional<qs::Lecture> lecture = id ? model.store()->lecture(*id) : std::nullopt;
+    if (!lecture || !lecture->folder)
+        throw qs::QsError(QStringLiteral("The saved class isn't in the library."));
+    stages.say(QStringLiteral("saved “%1”, %2 s; input logged %3")
+                   .arg(lecture->title)
+                   .arg(lecture->duration, 0, 'f', 1)
+                   .arg(lecture->inputLogged ? "yes" : "no"));
+    return *lecture;
 }
 
-// The export of everything: notes, reels and the full video, into a folder named after the class.
-QString safeName(const QString &title)
+// What a finished job left in the lecture folder, in a few words.
+QString summary(qs::TranscriptionJob::Kind kind, const QString &folder)
 {
-    QString name;
-    for (const QChar c : title)
-        name += (c == '/' || c == ':' || c == '\\' || c.category() == QChar::Other_Control) ? QChar(' ') : c;
-    while (!name.isEmpty() && (name.front() == ' ' || name.front() == '.'))
-        name.remove(0, 1);
-    while (!name.isEmpty() && (name.back() == ' ' || name.back() == '.'))
-        name.chop(1);
-    return name.isEmpty() ? QStringLiteral("Class") : name.left(80);
+    using Kind = qs::TranscriptionJob::Kind;
+    switch (kind) {
+    case Kind::transcript:
+    case Kind::english:
+        if (const auto transcript = qs::Transcript::read(folder))
+            return QStringLiteral("%1 words, %2 pauses")
+                .arg(transcript->wordsFor(qs::CaptionScript::hinglish).value_or(QList<qs::TranscriptWord>{}).size())
+                .arg(transcript->pauses.size());
+        break;
+    case Kind::notes:
+        if (const auto notes = qs::NotesDocument::read(folder)) {
+            qsizetype pictures = 0;
+            for (const qs::NotesSection &section : notes->sections)
+                pictures += section.snapshots.size();
+            return QStringLiteral("%1 sections, %2 board pictures, %3 pages")
+                .arg(notes->sections.size())
+                .arg(pictures)
+                .arg(notes->pageCount);
+        }
+        break;
+    case Kind::reels:
+        if (const auto reels = qs::ReelsDocument::read(folder))
+            return QStringLiteral("%1 reels").arg(reels->clips.size());
+        break;
+    }
+    return QStringLiteral("nothing written");
 }
 
-QString exportAll(const Recorded &recorded, const QString &into, Stages &stages)
+// Follows the lecture's processing jobs (transcript, then notes, then reels, as
+// the job queue chains them) to their end: one stage per job.
+void followJobs(qs::AppModel &model, const QUuid &lecture, const QString &folder, Stages &stages)
 {
-    const QDir target(QDir(into).filePath(safeName(recorded.meta.title)));
-    if (!QDir().mkpath(target.path()))
-        throw qs::FileError(QStringLiteral("Couldn't create the folder “%1”.").arg(target.path()));
-    const QString notesPdf = QDir(recorded.folder).filePath(qs::NotesDocument::pdfName);
-    if (QFileInfo::exists(notesPdf)) {
-        QFile::remove(target.filePath(QStringLiteral("Notes.pdf")));
-        if (!QFile::copy(notesPdf, target.filePath(QStringLiteral("Notes.pdf"))))
-            throw qs::FileError(QStringLiteral("Couldn't copy the notes."));
+    const auto jobOf = [&]() -> std::optional<qs::TranscriptionJob> {
+        const auto it = model.jobs().find(lecture);
+        return it == model.jobs().end() ? std::nullopt : std::optional(it->second);
+    };
+    if (!jobOf())
+        throw qs::QsError(QStringLiteral("No transcript was queued for the saved class."));
+    QStringList ran;
+    std::optional<qs::TranscriptionJob::Kind> current;
+    std::optional<qs::TranscriptionStage::Kind> shown;
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (interruptToken().isCancelled()) {
+            model.cancelTranscription(lecture);
+            throw qs::Cancelled();
+        }
+        std::optional<qs::TranscriptionJob> job = jobOf();
+        if (!job) {
+            // The queue chains the next job at once; give it a moment all the same.
+            runUntil([&] { return jobOf().has_value(); }, 0.3);
+            job = jobOf();
+            if (!job)
+                break;
+        }
+        if (current != job->kind) {
+            if (current) {
+                stages.say(summary(*current, folder));
+                stages.end();
+            }
+            current = job->kind;
+            shown.reset();
+            ran << jobName(job->kind);
+            stages.begin(jobName(job->kind));
+        }
+        if (job->state.which == qs::TranscriptionJob::State::Case::failed)
+            throw qs::QsError(job->state.message);
+        if (job->state.which == qs::TranscriptionJob::State::Case::running && shown != job->state.stage.kind) {
+            shown = job->state.stage.kind;
+            stages.say(stageText(job->state.stage));
+        }
     }
-    const qs::ClassMaterial material(recorded.folder, recorded.meta);
-    const auto reels = qs::ReelsDocument::read(recorded.folder).value_or(qs::ReelsDocument());
-    int position = 0;
-    for (const qs::ReelClip &clip : reels.clips) {
-        ++position;
-        if (clip.decision == qs::KeepDecision::discarded || !(clip.end > clip.start))
-            continue;
-        const QString name = QStringLiteral("%1 %2.mp4").arg(position, 2, 10, QChar('0')).arg(safeName(clip.title));
-        stages.say(QStringLiteral("saving reel %1 of %2").arg(position).arg(reels.clips.size()));
-        qs::VideoRenderer::exportVideo(material.movie, material.reel({clip.start, clip.end}, clip.title,
-                                                                     recorded.meta.script, 1.0),
-                                       target.filePath(name), {}, interruptToken());
+    if (current) {
+        stages.say(summary(*current, folder));
+        stages.end();
     }
-    qs::ClassMaterial::FullOptions options;
-    options.script = recorded.meta.script;
-    const qs::RenderPlan plan = material.full(options);
-    stages.say(QStringLiteral("saving the class video"));
-    qs::VideoRenderer::exportVideo(material.movie, plan, target.filePath(QStringLiteral("Full class.mp4")), {},
-                                   interruptToken());
-    const QString subtitles = material.subtitles(options.script, plan.timeline);
-    if (!subtitles.isEmpty())
-        qs::writeFileAtomically(target.filePath(QStringLiteral("Full class.srt")), subtitles.toUtf8());
-    return target.path();
+    if (!ran.contains(QStringLiteral("reels"))) {
+        // The queue asks for reels only for a class of a minute or more with spoken words.
+        stages.begin(QStringLiteral("reels"));
+        stages.say(QStringLiteral("no reels: the class is under a minute or has no spoken words"));
+        stages.end();
+    }
+}
+
+// Exports everything of the class into a folder named after it inside `into`.
+QString exportAll(qs::AppModel &model, const QUuid &id, const QString &into, Stages &stages)
+{
+    const std::optional<qs::Lecture> lecture = model.store()->lecture(id);
+    if (!lecture)
+        throw qs::QsError(QStringLiteral("The class left the library."));
+    std::optional<qs::ToastMessage> toast;
+    const QMetaObject::Connection watch =
+        QObject::connect(&model, &qs::AppModel::toastChanged, [&] {
+            if (model.toast())
+                toast = model.toast();
+        });
+    model.exportAll(*lecture, into);
+    QString label;
+    while (model.exportJob()) {
+        if (model.exportJob()->label != label) {
+            label = model.exportJob()->label;
+            stages.say(label);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (interruptToken().isCancelled())
+            model.cancelExport();
+    }
+    QObject::disconnect(watch);
+    if (interruptToken().isCancelled())
+        throw qs::Cancelled();
+    if (!toast || toast->kind != qs::ToastKind::success)
+        throw qs::QsError(toast ? toast->text : QStringLiteral("The export didn't finish."));
+    stages.say(toast->text);
+    return QDir(into).filePath(qs::AppModel::fileName(lecture->title));
 }
 
 int classCommand(const QStringList &arguments)
@@ -305,7 +407,7 @@ int classCommand(const QStringList &arguments)
     stages.begin(QStringLiteral("model"));
     const auto hub = LocalModelHub::start();
     const QUrl hubUrl(hub->address());
-    auto backend = std::make_shared<qs::speech::WhisperBackend>(hubUrl);
+    qs::speech::WhisperBackend backend(hubUrl);
     {
         const QString models = qs::WhisperModels::modelsFolder();
         if (!QDir().mkpath(models))
@@ -315,15 +417,37 @@ int classCommand(const QStringList &arguments)
         request.downloadBase = models;
         request.hub = hubUrl;
         request.cancel = interruptToken();
-        backend->download(request);
-        if (!qs::WhisperModels::isDownloaded(backend->repository(), kModel))
+        backend.download(request);
+        if (!qs::WhisperModels::isDownloaded(backend.repository(), kModel))
             throw qs::QsError(QStringLiteral("The speech model didn't download."));
         stages.say(QStringLiteral("%1 from %2 into %3").arg(kModel, hub->address(), models));
     }
     stages.end();
 
+    // The live app model over the real engine and services, with settings of this run only.
+    AppModel::Collaborators collaborators;
+    collaborators.engine = std::make_shared<qs::LiveRecordingEngine>();
+    collaborators.environment = qs::CaptureEnvironment::live();
+    collaborators.defaults =
+        std::make_shared<QSettings>(work.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    const qs::LiveServices services = qs::makeLiveServices(std::nullopt, hubUrl);
+    collaborators.transcriber = services.transcriber;
+    collaborators.notes = services.notes;
+    collaborators.reels = services.reels;
+    // The test session has no file manager: the exported files are listed instead.
+    AppModel::Seams seams;
+    seams.revealFiles = [](const QStringList &) {};
+    AppModel model(std::move(collaborators), std::move(seams));
+    model.setOutputFolder(library);
+    model.setCountdownEnabled(false);
+    model.setWhisperModel(qs::WhisperModel::small);
+    model.setBasicNotesOnly(true);
+    model.setSelectedSourceID(display.id);
+    model.setSelectedMicID(kMicrophone);
+    model.setLectureTitle(title);
+
     stages.begin(QStringLiteral("record"));
-    const Recorded recorded = record(library, title, seconds, display, scene, stages);
+    const qs::Lecture lecture = record(model, seconds, scene, stages);
     stages.say(QStringLiteral("board: %1 strokes, %2 typed keys, %3 pages%4")
                    .arg(board.strokes())
                    .arg(board.typedKeys())
@@ -332,47 +456,14 @@ int classCommand(const QStringList &arguments)
     board.hide();
     stages.end();
 
-    stages.begin(QStringLiteral("transcript"));
-    qs::WhisperService transcriber(backend, kModel, hubUrl);
-    const qs::Transcript transcript =
-        transcriber.transcribe(QDir(recorded.folder).filePath(qs::LectureFolders::movieName), kModel, {},
-                               interruptToken());
-    transcript.write(recorded.folder);
-    stages.say(QStringLiteral("%1 words, %2 pauses")
-                   .arg(transcript.wordsFor(qs::CaptionScript::hinglish).value_or(QList<qs::TranscriptWord>{}).size())
-                   .arg(transcript.pauses.size()));
-    stages.end();
-
-    stages.begin(QStringLiteral("notes"));
-    qs::NotesMaker notesMaker([] { return std::optional<qs::ServerAccess>(); });
-    const qs::NotesDocument notes =
-        notesMaker.makeNotes(recorded.folder, recorded.meta, transcript, true, {}, interruptToken());
-    qsizetype pictures = 0;
-    for (const qs::NotesSection &section : notes.sections)
-        pictures += section.snapshots.size();
-    stages.say(QStringLiteral("%1 sections, %2 board pictures, %3 pages")
-                   .arg(notes.sections.size())
-                   .arg(pictures)
-                   .arg(notes.pageCount));
-    stages.end();
-
-    stages.begin(QStringLiteral("reels"));
-    // As after a notes job: reels only for a class of a minute or more with spoken words.
-    if (recorded.meta.duration < 60 || transcript.wordsFor(qs::CaptionScript::hinglish).value_or(QList<qs::TranscriptWord>{}).isEmpty()) {
-        stages.say(QStringLiteral("no reels: the class is under a minute or has no spoken words"));
-    } else {
-        qs::ReelMaker reelMaker([] { return std::optional<qs::ServerAccess>(); });
-        const qs::ReelsDocument reels =
-            reelMaker.pickReels(recorded.folder, recorded.meta, transcript, {}, interruptToken());
-        stages.say(QStringLiteral("%1 reels").arg(reels.clips.size()));
-    }
-    stages.end();
+    followJobs(model, lecture.id, *lecture.folder, stages);
 
     stages.begin(QStringLiteral("export"));
-    const QString exported = exportAll(recorded, exports, stages);
+    const QString exported = exportAll(model, lecture.id, exports, stages);
     stages.end();
 
-    out() << "class: " << recorded.folder << '\n'
+    const QString folder = *lecture.folder;
+    out() << "class: " << folder << '\n'
           << "exported: " << exported << '\n'
           << "done in " << QString::number(stages.totalSeconds(), 'f', 1) << " s\n";
     return 0;
