@@ -31,11 +31,6 @@ QString errorText(const std::exception_ptr &error)
     }
 }
 
-QString trimmedTitle(const QString &title)
-{
-    return title.trimmed();
-}
-
 void removeFolder(const QString &folder)
 {
     QDir(folder).removeRecursively(); // a failure to remove is ignored
@@ -213,7 +208,7 @@ QCoro::Task<void> AppModel::beginLiveRecording()
         co_return;
     }
 
-    const QString typed = trimmedTitle(lectureTitle_);
+    const QString typed = lectureTitle_.trimmed();
     LectureMeta meta(QUuid::createUuid(), typed.isEmpty() ? untitledClass : typed, startTime, 0,
                      LectureMeta::State::recording, defaultScript_, source->name, false,
                      showsSampleData_ ? std::nullopt : store_->account().creator());
@@ -377,7 +372,7 @@ QCoro::Task<void> AppModel::finishLiveRecording()
         if (!meta)
             meta = LectureFolders::meta(folder);
         if (meta) {
-            const QString typed = trimmedTitle(lectureTitle_);
+            const QString typed = lectureTitle_.trimmed();
             if (!typed.isEmpty())
                 meta->title = typed;
             meta->duration = result->duration;

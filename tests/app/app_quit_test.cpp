@@ -50,6 +50,9 @@ TEST(AppQuit, WhatHoldsTheQuit)
         model->setPhase(c.phase);
         EXPECT_EQ(model->hasUnsavedRecording(), c.unsaved);
         EXPECT_EQ(model->hasUnfinishedWork(), c.unsaved);
+        model->setJobs({{QUuid::createUuid(), qs::TranscriptionJob{qs::TranscriptionJob::Kind::notes,
+                                                                   qs::TranscriptionJob::State::waiting()}}});
+        EXPECT_EQ(model->hasUnfinishedWork(), c.unsaved) << "a processing job never holds the quit";
         model->setExportJob(qs::ExportJob{QUuid::createUuid(), "Saving the notes", 0.2});
         EXPECT_TRUE(model->hasUnfinishedWork());
     }

@@ -88,6 +88,11 @@ TEST(AppRecordingLive, HarnessPrintsTheSavedFolderLast)
 
     const auto refused = qstest::runQsdev({"app-record", "--library", library}, 30000);
     EXPECT_EQ(refused.exitCode, 2);
+    const auto unknown =
+        qstest::runQsdev({"app-record", "--seconds", "1", "--library", library, "--source", "window:1"}, 30000);
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.err.contains("window:1 isn't offered")) << unknown.err.toStdString();
+    EXPECT_EQ(QDir(library).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 }
 
 } // namespace

@@ -24,12 +24,15 @@ struct SignInFixture {
     qstest::TestServer server;
     RecordingFixture f;
     std::shared_ptr<qs::MemoryStore> secrets = std::make_shared<qs::MemoryStore>();
+    std::shared_ptr<qint64> daysLater = std::make_shared<qint64>(0); // the account client's clock
 
     std::unique_ptr<AppModel> make(bool live = true)
     {
         const QUrl url = server.url();
+        const auto days = daysLater;
         f.accounts = qs::AccountClient([url] { return std::optional<QUrl>(url); }, secrets,
-                                       QStringLiteral("Test computer"));
+                                       QStringLiteral("Test computer"), qs::AccountClient::defaultSend(),
+                                       [days] { return QDateTime::currentDateTimeUtc().addDays(*days); });
         return f.make(live);
     }
 
@@ -280,19 +283,30 @@ TEST(AppSignIn, RefreshNameChangeClaimAndSignOut)
     EXPECT_FALSE(model->store()->account().isSignedIn());
 }
 
-TEST(AppSignIn, ARefreshWhileOfflineKeepsTheRememberedAccount)
+TEST(AppSignIn, ARefreshWhileOfflineShowsTheRememberedAccountForFourteenDays)
 {
-    SignInFixture s;
-    auto model = s.make();
-    QCoro::waitFor(model->open(s.requestLink(*model)));
-    ASSERT_TRUE(model->hasSession());
-    model->store()->setAccount(qs::Account::signedOut());
-    s.server.script({.path = "v1/account", .status = 200, .body = {}, .json = std::nullopt, .delayMs = 0,
-                     .drop = true, .times = 2});
-    QSignalSpy toasts(model.get(), &AppModel::toastChanged);
-    QCoro::waitFor(model->refreshAccount());
-    EXPECT_EQ(toasts.count(), 0);
-    EXPECT_EQ(model->store()->account().email, std::optional<QString>(teacher));
+    for (qint64 days : {13, 15}) {
+        SCOPED_TRACE(days);
+        SignInFixture s;
+        auto model = s.make();
+        QCoro::waitFor(model->open(s.requestLink(*model)));
+        ASSERT_TRUE(model->hasSession());
+        *s.daysLater = days;
+        s.server.script({.path = "v1/account", .status = 200, .body = {}, .json = std::nullopt, .delayMs = 0,
+                         .drop = true, .times = 2});
+        QSignalSpy toasts(model.get(), &AppModel::toastChanged);
+        QCoro::waitFor(model->refreshAccount());
+        EXPECT_EQ(toasts.count(), 0);
+        EXPECT_EQ(model->store()->account().isSignedIn(), days < 14);
+        EXPECT_TRUE(model->hasSession()) << "an unreachable server ends no session";
+
+        // Signing out while offline still signs out here.
+        s.server.script({.path = "v1/auth/signout", .status = 200, .body = {}, .json = std::nullopt, .delayMs = 0,
+                         .drop = true, .times = 2});
+        QCoro::waitFor(model->signOut());
+        EXPECT_FALSE(model->hasSession());
+        EXPECT_EQ(model->signIn(), SignInState::idle());
+    }
 }
 
 // The harness's road: a link request, then the mailed link handed over as the

@@ -246,8 +246,16 @@ int appRecord(const QStringList &arguments)
     AppModel model(std::move(collaborators));
     model.setOutputFolder(QDir(*library).absolutePath());
     model.setCountdownEnabled(false);
-    if (source)
+    if (source) {
+        waitFor(model.refreshSources());
+        const auto offered = std::find_if(model.sources().begin(), model.sources().end(),
+                                          [&](const CaptureSourceInfo &s) { return s.id == *source; });
+        if (offered == model.sources().end()) {
+            qsdev::err() << "qsdev app-record: " << *source << " isn't offered for recording.\n";
+            return 1;
+        }
         model.setSelectedSourceID(*source);
+    }
     if (mic)
         model.setSelectedMicID(*mic);
     if (title)
@@ -266,9 +274,6 @@ int appRecord(const QStringList &arguments)
                      << (model.toast() ? QStringLiteral(": ") + model.toast()->text : QString()) << '\n';
         return 1;
     }
-    if (source && model.currentSource() && model.currentSource()->id != *source)
-        qsdev::err() << "qsdev app-record: " << *source << " isn't offered; recording " << model.currentSource()->id
-                     << '\n';
     qsdev::out() << "recording " << (model.currentSource() ? model.currentSource()->id : QString()) << '\n';
     qsdev::out().flush();
 
