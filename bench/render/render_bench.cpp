@@ -1,8 +1,13 @@
 // Exports a generated class (1920×1080, with captions, cuts, sped-up stretches and
-// zooms) and times it against Debian's ffmpeg doing a crop/scale + H.264 encode of
-// the same length from the same source.
+// zooms) and times it against Debian's ffmpeg doing a bilinear crop/scale + H.264
+// encode (same preset, quality, profile and key-frame interval) of the same length
+// from the same source, in the same run. Pin it to the cores to compare on
+// (taskset -c 0-7); the CPU-seconds lines matter more than the times on a busy machine.
 //
 //   bench_render [--minutes N] [--keep DIR]
+//
+// N: the class's length, 10 by default (2 for a quick run); DIR keeps the class
+// and both videos, and a class already there is used again.
 #include "reels/render_plan.h"
 #include "reels/video_composition.h"
 #include "reels/video_export.h"

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 
 using namespace qs::speech;
 
@@ -234,17 +235,33 @@ int main(int argc, char **argv)
     std::printf("speech engine on %d threads, %d arrays of %.0f s, %d tokens each\n", threads, kArrays, kArraySeconds,
                 kTokens);
     {
-        // The baseline: one large float product on the same pool, in GFLOPS.
+        // The baseline: one large float product on the same pool, in GFLOPS; then the same
+        // product with 8-bit weights, counted as the float operations it stands for.
         const int m = 1500, k = 1280, n = 5120;
-        std::vector<float> x(size_t(m) * k, 0.01f), w(size_t(n) * k, 0.02f), y(size_t(m) * n);
+        std::vector<float> x(size_t(m) * k), w(size_t(n) * k), y(size_t(m) * n);
+        uint64_t seed = 7;
+        for (auto *v : {&x, &w})
+            for (auto &e : *v)
+                e = float(nextRandom(seed) % 2001) / 1000.0f - 1.0f;
         ThreadPool pool(threads);
-        const Linear layer{k, n, w.data(), nullptr, nullptr, nullptr};
-        linear(pool, layer, x.data(), m, y.data());
-        const auto t0 = std::chrono::steady_clock::now();
-        linear(pool, layer, x.data(), m, y.data());
-        std::printf("baseline: %.0f GFLOPS in a 1500x1280x5120 float product on this pool\n",
-                    2.0 * m * n * k / seconds(t0) / 1e9);
+        const TensorData q = quantizeRows(w, {n, k});
+        const Linear layers[] = {{k, n, w.data(), nullptr, nullptr, nullptr},
+                                 {k, n, nullptr, q.quantized.data(), q.scales.data(), nullptr}};
+        const char *labels[] = {"baseline", "8-bit"};
+        for (int i = 0; i < 2; ++i) {
+            linear(pool, layers[i], x.data(), m, y.data());
+            double best = 1e9;
+            for (int rep = 0; rep < 3; ++rep) {
+                const auto t0 = std::chrono::steady_clock::now();
+                linear(pool, layers[i], x.data(), m, y.data());
+                best = std::min(best, seconds(t0));
+            }
+            std::printf("%s: %.0f GFLOPS in a 1500x1280x5120 %s product on this pool\n", labels[i],
+                        2.0 * m * n * k / best / 1e9, i == 0 ? "float" : "8-bit weight");
+        }
     }
+    if (args.contains("--products"))
+        return 0;
     std::printf("%-36s %10s %10s %10s %11s %10s\n", "model", "ms/window", "GFLOPS", "ms/token", "real time",
                 "peak MB");
     std::fflush(stdout);

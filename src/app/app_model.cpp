@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -107,6 +108,14 @@ bool AppModel::openPermissionSettings(CapturePermission permission)
 
 void AppModel::trashItem(const QString &path)
 {
+    // Qt puts the item in the working folder when it cannot make the home
+    // Trash (a data folder that does not exist yet): make it first.
+    const QString trash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    for (const QString &sub : {QStringLiteral("/files"), QStringLiteral("/info")})
+        if (!QDir().mkpath(trash + sub))
+            throw FileError(QStringLiteral("The Trash folder “%1” couldn't be made.").arg(trash));
+    QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile file(path);
     if (!file.moveToTrash())
         throw FileError(file.errorString().isEmpty()

@@ -98,7 +98,6 @@ class AppModel : public QObject {
     Q_PROPERTY(bool burnInCaptions READ burnInCaptions WRITE setBurnInCaptions NOTIFY burnInCaptionsChanged)
     Q_PROPERTY(bool cutFillers READ cutFillers WRITE setCutFillers NOTIFY cutFillersChanged)
     // Sample mode.
-    std::shared_ptr<TaskHandle> accountRefreshTask() const { return accountRefresh_; }
     Q_PROPERTY(qs::SimulatedSet simulated READ simulated WRITE setSimulated NOTIFY simulatedChanged)
     Q_PROPERTY(bool showsSampleData READ showsSampleData WRITE setShowsSampleData NOTIFY showsSampleDataChanged)
     // Processing jobs and export.
@@ -274,6 +273,8 @@ public:
     bool hasOpenLinkRequest() const;
 
     // Sample mode.
+    // The account refresh the last switch to the real library started.
+    std::shared_ptr<TaskHandle> accountRefreshTask() const { return accountRefresh_; }
 
     // Quitting with unfinished work.
     bool hasUnsavedRecording() const;
@@ -283,6 +284,8 @@ public:
     // How long a quit waits for a recording to be saved; the scan repairs the rest.
     static constexpr std::chrono::seconds quitSaveLimit{60};
     void setQuitSaveLimit(std::chrono::milliseconds limit) { quitLimit_ = limit; }
+    // Tests stand a running export in without rendering one.
+    void setExportTaskForTesting(std::shared_ptr<TaskHandle> task) { exportTask_ = std::move(task); }
 
     // Processing jobs.
     // The requests take the lecture's identifier; the store is asked when the job starts and ends.

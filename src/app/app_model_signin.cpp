@@ -14,7 +14,9 @@ namespace qs {
 namespace {
 
 // The account client blocks its caller, so its calls run on a worker thread.
-// The error comes back as it was thrown, not wrapped by the thread pool.
+// The error comes back as it was thrown, not wrapped by the thread pool. The
+// futures are made before the co_await: GCC 12 destroys a closure made inside
+// a co_await expression twice.
 template <class T>
 struct Outcome {
     std::optional<T> value;
@@ -151,7 +153,8 @@ QCoro::Task<void> AppModel::refreshAccount()
     if (!client.access())
         co_return;
     QPointer<AppModel> self(this);
-    const Outcome<Account> fetched = co_await offThread<Account>([client] { return client.account(); });
+    QFuture<Outcome<Account>> fetching = offThread<Account>([client] { return client.account(); });
+    const Outcome<Account> fetched = co_await fetching;
     if (!self)
         co_return;
     if (fetched.value) {
@@ -192,8 +195,9 @@ QCoro::Task<void> AppModel::sendSignInLink(const QString &email, const QString &
     const AccountClient client = *accounts_;
     const QDateTime askedAt = seams_.clock.now();
     QPointer<AppModel> self(this);
-    const Outcome<Done> sent =
-        co_await offThreadVoid([client, address, trimmedName] { client.requestLink(address, trimmedName); });
+    QFuture<Outcome<Done>> sending =
+        offThreadVoid([client, address, trimmedName] { client.requestLink(address, trimmedName); });
+    const Outcome<Done> sent = co_await sending;
     if (!self)
         co_return;
     if (sent.value) {
@@ -238,7 +242,8 @@ QCoro::Task<void> AppModel::finishSignIn(const QString &token)
     const AccountClient client = *accounts_;
     QPointer<AppModel> self(this);
     exchanging_ = true;
-    const Outcome<Account> signedIn = co_await offThread<Account>([client, token] { return client.signIn(token); });
+    QFuture<Outcome<Account>> exchanging = offThread<Account>([client, token] { return client.signIn(token); });
+    const Outcome<Account> signedIn = co_await exchanging;
     if (!self)
         co_return;
     exchanging_ = false;
@@ -262,7 +267,8 @@ QCoro::Task<void> AppModel::signOut()
     QPointer<AppModel> self(this);
     if (accounts_) {
         const AccountClient client = *accounts_;
-        co_await offThreadVoid([client] { client.signOut(); });
+        QFuture<Outcome<Done>> signingOut = offThreadVoid([client] { client.signOut(); });
+        co_await signingOut;
         if (!self)
             co_return;
     }
@@ -277,7 +283,8 @@ QCoro::Task<bool> AppModel::setName(const QString &name)
     const QString trimmed = name.trimmed();
     const AccountClient client = *accounts_;
     QPointer<AppModel> self(this);
-    const Outcome<Account> renamed = co_await offThread<Account>([client, trimmed] { return client.setName(trimmed); });
+    QFuture<Outcome<Account>> renaming = offThread<Account>([client, trimmed] { return client.setName(trimmed); });
+    const Outcome<Account> renamed = co_await renaming;
     if (!self)
         co_return false;
     if (renamed.value) {

@@ -1,7 +1,10 @@
 #include "capture/movie_writer.h"
 
+#include "capture/movie_writer_picture.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -35,6 +38,7 @@ constexpr int kLargestSide = 8192;
 constexpr const char *kVideoPreset = "ultrafast";
 constexpr int kConversionThreads = 4;
 constexpr int kLargeBlock = 64;
+constexpr int kPictureAlign = 64;
 
 int usableProcessors()
 {
@@ -75,9 +79,7 @@ void useHdColours(SwsContext *scaler, AVPixelFormat source)
                              0, 1 << 16, 1 << 16);
 }
 
-// Converts screen frames to the encoder's picture format. The conversion of a
-// large screen takes longer than a frame's encoding share, so it runs in slices
-// on several threads.
+// Converts and scales the frames that the screen conversion doesn't take.
 av::Scaler makeScaler(int sourceWidth, int sourceHeight, AVPixelFormat source, int width, int height)
 {
     av::Scaler scaler(sws_alloc_context());
@@ -138,6 +140,7 @@ public:
     // Stops without completing the file and removes it.
     void cancel();
     QString errorText() const;
+    void fail(const QString &text);
 
 private:
     struct Item {
@@ -150,9 +153,8 @@ private:
     MovieEncoder() = default;
     bool enqueue(const AVFrame &source, std::int64_t pts, bool video);
     void run();
-    void fail(const QString &text);
     void failWithCurrentError();
-    void encodeVideo(const AVFrame &source, std::int64_t pts);
+    void encodeVideo(AVFrame &picture, std::int64_t pts);
     void encodeSound(const AVFrame &buffer, std::int64_t pts);
     void encodeSoundFrames(std::int64_t limit, bool last);
     void send(AVCodecContext *codec, AVStream *stream, const AVFrame *frame);
@@ -171,11 +173,6 @@ private:
     AVStream *audioStream_ = nullptr; // owned by format_
 
     // Encoder thread state.
-    av::Scaler scaler_;
-    int scaledWidth_ = 0;
-    int scaledHeight_ = 0;
-    AVPixelFormat scaledFormat_ = AV_PIX_FMT_NONE;
-    av::Frame picture_;
     av::Frame soundFrame_;
     av::Packet packet_;
     av::Packet pendingVideo_; // held back until the next one gives its duration
@@ -301,13 +298,6 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const QString &path, int width,
             || av_frame_get_buffer(e->soundFrame_.get(), 0) < 0)
             throw noAudio();
     }
-
-    e->picture_ = av::allocFrame();
-    e->picture_->format = AV_PIX_FMT_YUV420P;
-    e->picture_->width = width;
-    e->picture_->height = height;
-    if (av_frame_get_buffer(e->picture_.get(), 0) < 0)
-        throw unsupportedSize();
 
     if (const int opened = avio_open(&format->pb, file.constData(), AVIO_FLAG_WRITE); opened < 0)
         throw FileError(QStringLiteral("“%1” couldn't be created: %2").arg(path, avText(opened)));
@@ -447,26 +437,21 @@ void MovieEncoder::run()
     }
 }
 
-void MovieEncoder::encodeVideo(const AVFrame &source, std::int64_t pts)
+// picture is the queue's own reference to a movie-sized YUV420P picture; the
+// encoder copies its pixels in.
+void MovieEncoder::encodeVideo(AVFrame &picture, std::int64_t pts)
 {
-    const auto format = static_cast<AVPixelFormat>(source.format);
-    if (!scaler_ || source.width != scaledWidth_ || source.height != scaledHeight_ || format != scaledFormat_) {
-        scaler_ = makeScaler(source.width, source.height, format, width_, height_);
-        scaledWidth_ = source.width;
-        scaledHeight_ = source.height;
-        scaledFormat_ = format;
-    }
-    av::check(av_frame_make_writable(picture_.get()), "av_frame_make_writable");
-    av::check(sws_scale_frame(scaler_.get(), picture_.get(), &source), "sws_scale_frame");
+    if (picture.format != AV_PIX_FMT_YUV420P || picture.width != width_ || picture.height != height_)
+        throw QsError(QStringLiteral("This picture format can't be converted."));
     // Frames are stamped strictly later than the one before.
     pts = std::max(pts, lastVideoPts_ + 1);
     lastVideoPts_ = pts;
-    picture_->pts = pts;
+    picture.pts = pts;
     const bool key = lastKeyPts_ < 0 || pts - lastKeyPts_ >= ticks(kMaxKeyFrameSeconds);
-    picture_->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    picture.pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (key)
         lastKeyPts_ = pts;
-    send(videoCodec_.get(), videoStream_, picture_.get());
+    send(videoCodec_.get(), videoStream_, &picture);
 }
 
 void MovieEncoder::encodeSound(const AVFrame &buffer, std::int64_t pts)
@@ -613,10 +598,58 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const QString &path, int width,
                                                  Options options)
 {
     return std::unique_ptr<MovieWriter>(
-        new MovieWriter(MovieEncoder::open(path, width, height, includesAudio, options)));
+        new MovieWriter(MovieEncoder::open(path, width, height, includesAudio, options), width, height));
 }
 
-MovieWriter::MovieWriter(std::unique_ptr<MovieEncoder> encoder) : encoder_(std::move(encoder)) {}
+MovieWriter::MovieWriter(std::unique_ptr<MovieEncoder> encoder, int width, int height)
+    : encoder_(std::move(encoder)), width_(width), height_(height)
+{
+    const int size = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, width, height, kPictureAlign);
+    pictures_.reset(size > 0 ? av_buffer_pool_init(static_cast<std::size_t>(size), nullptr) : nullptr);
+    if (!pictures_) {
+        encoder_->cancel();
+        throw Failure::cannotWrite(QStringLiteral("This video size isn't supported."));
+    }
+}
+
+void MovieWriter::PoolDeleter::operator()(AVBufferPool *pool) const noexcept
+{
+    av_buffer_pool_uninit(&pool);
+}
+
+// The movie's own picture of a frame: a reference to a movie-sized YUV420P
+// frame, else a conversion into a pooled picture. Throws a QsError.
+av::Frame MovieWriter::makePicture(const AVFrame &frame)
+{
+    const auto cannotKeep = [] { return QsError(QStringLiteral("The picture couldn't be kept.")); };
+    if (frame.format == AV_PIX_FMT_YUV420P && frame.width == width_ && frame.height == height_) {
+        av::Frame copy(av_frame_alloc());
+        if (!copy || av_frame_ref(copy.get(), &frame) < 0)
+            throw cannotKeep();
+        return copy;
+    }
+    av::Frame picture = av::allocFrame();
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = width_;
+    picture->height = height_;
+    picture->buf[0] = av_buffer_pool_get(pictures_.get());
+    if (!picture->buf[0])
+        throw cannotKeep();
+    av::check(av_image_fill_arrays(picture->data, picture->linesize, picture->buf[0]->data, AV_PIX_FMT_YUV420P,
+                                   width_, height_, kPictureAlign),
+              "av_image_fill_arrays");
+    if (convertScreenPicture(frame, *picture))
+        return picture;
+    const auto format = static_cast<AVPixelFormat>(frame.format);
+    if (!scaler_ || frame.width != scaledWidth_ || frame.height != scaledHeight_ || format != scaledFormat_) {
+        scaler_ = makeScaler(frame.width, frame.height, format, width_, height_);
+        scaledWidth_ = frame.width;
+        scaledHeight_ = frame.height;
+        scaledFormat_ = format;
+    }
+    av::check(sws_scale_frame(scaler_.get(), picture.get(), &frame), "sws_scale_frame");
+    return picture;
+}
 
 MovieWriter::~MovieWriter()
 {
@@ -645,11 +678,20 @@ void MovieWriter::write(const AVFrame &frame, double videoTime)
 void MovieWriter::appendVideo(const AVFrame &frame, double hostTime)
 {
     timeline_.start(hostTime);
-    av::Frame held(av_frame_alloc());
-    if (held && av_frame_ref(held.get(), &frame) >= 0)
-        heldFrame_ = std::move(held);
+    if (encoder_->status() != MovieEncoder::Status::writing)
+        return;
+    // The held frame is the converted picture, so repeats cost no conversion.
+    try {
+        heldFrame_ = makePicture(frame);
+    } catch (const av::AvError &e) {
+        encoder_->fail(avText(e.code()));
+        return;
+    } catch (const QsError &e) {
+        encoder_->fail(e.message());
+        return;
+    }
     if (const auto t = timeline_.videoTime(hostTime))
-        write(frame, *t);
+        write(*heldFrame_, *t);
 }
 
 void MovieWriter::appendAudio(const AVFrame &buffer, double hostTime)

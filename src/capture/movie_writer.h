@@ -66,8 +66,9 @@ public:
     MovieWriter(const MovieWriter &) = delete;
     MovieWriter &operator=(const MovieWriter &) = delete;
 
-    // A screen frame in any pixel format FFmpeg can scale; it is referenced,
-    // not copied, when it is reference-counted.
+    // A screen frame in any pixel format FFmpeg can scale. A movie-sized
+    // YUV420P frame is referenced, not copied, when it is reference-counted;
+    // any other is converted on the caller's thread into the movie's picture.
     void appendVideo(const AVFrame &frame, double hostTime);
     // A microphone buffer: mono, 48 kHz, signed 16-bit or float samples.
     void appendAudio(const AVFrame &buffer, double hostTime);
@@ -84,10 +85,22 @@ public:
     int droppedFrames() const noexcept { return droppedFrames_; }
 
 private:
-    explicit MovieWriter(std::unique_ptr<MovieEncoder> encoder);
+    struct PoolDeleter {
+        void operator()(AVBufferPool *pool) const noexcept;
+    };
+
+    MovieWriter(std::unique_ptr<MovieEncoder> encoder, int width, int height);
+    av::Frame makePicture(const AVFrame &frame);
     void write(const AVFrame &frame, double videoTime);
 
     std::unique_ptr<MovieEncoder> encoder_;
+    int width_ = 0;
+    int height_ = 0;
+    std::unique_ptr<AVBufferPool, PoolDeleter> pictures_;
+    av::Scaler scaler_; // for frames the screen conversion doesn't take
+    int scaledWidth_ = 0;
+    int scaledHeight_ = 0;
+    int scaledFormat_ = -1;
     RecordingTimeline timeline_;
     av::Frame heldFrame_;
     double lastVideoTime_ = -1;

@@ -127,6 +127,30 @@ void extendEdges(QImage &image, QRect drawn, QRect wanted)
     extendEdges(reinterpret_cast<uint32_t *>(image.bits()), image.bytesPerLine() / 4, image.rect(), drawn, wanted);
 }
 
+// Converts a source picture into area of a 32-bit image. The unscaled
+// conversion to RGB works in blocks of pixels: it leaves the tail of a row
+// unconverted when the row has no room for a whole block and otherwise writes
+// past the row's end, so other widths are converted into a padded image first.
+void convertInto(SwsContext *context, const uint8_t *const src[4], const int srcStride[4], int srcHeight,
+                 QImage &image, QRect area)
+{
+    const int padded = (area.width() + 15) / 16 * 16;
+    if (padded == area.width()) {
+        uint8_t *dst[4] = {image.bits() + ptrdiff_t(area.top()) * image.bytesPerLine() + ptrdiff_t(area.left()) * 4,
+                           nullptr, nullptr, nullptr};
+        const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        sws_scale(context, src, srcStride, 0, srcHeight, dst, dstStride);
+        return;
+    }
+    QImage scratch(padded, area.height(), QImage::Format_RGB32);
+    uint8_t *dst[4] = {scratch.bits(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {int(scratch.bytesPerLine()), 0, 0, 0};
+    sws_scale(context, src, srcStride, 0, srcHeight, dst, dstStride);
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(image.scanLine(area.top() + y) + ptrdiff_t(area.left()) * 4, scratch.constScanLine(y),
+                    size_t(area.width()) * 4);
+}
+
 // Lower-left placement of the layout turned into a top-left point.
 QPoint placed(double left, double bottom, const QImage &image, int frameHeight)
 {
@@ -189,9 +213,7 @@ QImage toImage(const AVFrame &frame)
     SwsContext *context = scaler.context(frame.width, frame.height, AVPixelFormat(frame.format), frame.width,
                                          frame.height, AV_PIX_FMT_BGRA, swsSpace(frame), fullRange(frame),
                                          SWS_CS_ITU709, true);
-    uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(context, frame.data, frame.linesize, 0, frame.height, dst, dstStride);
+    convertInto(context, frame.data, frame.linesize, frame.height, image, image.rect());
     return image;
 }
 
@@ -434,6 +456,9 @@ constexpr int kYr = 11966, kYg = 40254, kYb = 4064;
 constexpr int kUr = -6596, kUg = -22189, kUb = 28785;
 constexpr int kVr = 28785, kVg = -26145, kVb = -2639;
 
+// What a scaler's row may write past its width; a picture's rows leave this room.
+constexpr int kRowSlack = VideoRenderer::pictureRowSlack;
+
 uint8_t clampSample(int value) { return uint8_t(std::clamp(value, 0, 255)); }
 
 struct Yuv {
@@ -480,29 +505,35 @@ void blend(AVFrame &picture, const Layer &layer)
     const QRect area = QRect(layer.at, image.size()) & QRect(0, 0, picture.width, picture.height);
     if (area.isEmpty())
         return;
-    auto pixel = [&](int x, int y) {
-        return reinterpret_cast<const QRgb *>(image.constScanLine(y - layer.at.y()))[x - layer.at.x()];
-    };
+    const int ax = layer.at.x();
+    auto row = [&](int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y - layer.at.y())); };
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        uint8_t *row = picture.data[0] + ptrdiff_t(y) * picture.linesize[0];
+        const QRgb *from = row(y);
+        uint8_t *luma = picture.data[0] + ptrdiff_t(y) * picture.linesize[0];
         for (int x = area.left(); x <= area.right(); ++x) {
-            const QRgb p = pixel(x, y);
+            const QRgb p = from[x - ax];
             const int a = qAlpha(p);
             if (a == 0)
                 continue;
-            const int mixed = (row[x] * (255 - a) + 16 * a) * 257 + kYr * qRed(p) + kYg * qGreen(p) + kYb * qBlue(p);
-            row[x] = clampSample((mixed + 32768) >> 16);
+            const int mixed = (luma[x] * (255 - a) + 16 * a) * 257 + kYr * qRed(p) + kYg * qGreen(p) + kYb * qBlue(p);
+            luma[x] = clampSample((mixed + 32768) >> 16);
         }
     }
     const QRect chroma = chromaOf(area);
     for (int cy = chroma.top(); cy <= chroma.bottom(); ++cy) {
         uint8_t *u = picture.data[1] + ptrdiff_t(cy) * picture.linesize[1];
         uint8_t *v = picture.data[2] + ptrdiff_t(cy) * picture.linesize[2];
+        const int top = std::max(2 * cy, area.top());
+        const int bottom = std::min(2 * cy + 1, area.bottom());
+        const QRgb *rows[2] = {row(top), row(bottom)};
+        const int rowCount = bottom - top + 1;
         for (int cx = chroma.left(); cx <= chroma.right(); ++cx) {
+            const int left = std::max(2 * cx, area.left());
+            const int right = std::min(2 * cx + 1, area.right());
             int a = 0, r = 0, g = 0, b = 0; // sums over the four pixels, up to 1020
-            for (int y = std::max(2 * cy, area.top()); y <= std::min(2 * cy + 1, area.bottom()); ++y)
-                for (int x = std::max(2 * cx, area.left()); x <= std::min(2 * cx + 1, area.right()); ++x) {
-                    const QRgb p = pixel(x, y);
+            for (int k = 0; k < rowCount; ++k)
+                for (int x = left; x <= right; ++x) {
+                    const QRgb p = rows[k][x - ax];
                     a += qAlpha(p);
                     r += qRed(p);
                     g += qGreen(p);
@@ -546,10 +577,7 @@ QImage draw(const AVFrame &source, double t, const RenderPlan &plan, QSize size,
                                              fullRange(source), SWS_CS_ITU709, true);
         const uint8_t *src[4];
         offsetPlanes(source, p.source.left(), p.source.top(), src);
-        uint8_t *dst[4] = {frame.bits() + ptrdiff_t(p.drawn.top()) * frame.bytesPerLine() + ptrdiff_t(p.drawn.left()) * 4,
-                           nullptr, nullptr, nullptr};
-        const int dstStride[4] = {int(frame.bytesPerLine()), 0, 0, 0};
-        sws_scale(context, src, source.linesize, 0, p.source.height(), dst, dstStride);
+        convertInto(context, src, source.linesize, p.source.height(), frame, p.drawn);
         extendEdges(frame, p.drawn, p.pictureArea);
     }
 
@@ -569,7 +597,9 @@ bool drawPicture(const AVFrame &source, double t, const RenderPlan &plan, QSize 
     // Other sources need the colour conversion of the RGB path.
     if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) || desc->nb_components < 3
         || swsSpace(source) != SWS_CS_ITU709 || fullRange(source) || picture.format != AV_PIX_FMT_YUV420P
-        || picture.width != size.width() || picture.height != size.height())
+        || picture.width != size.width() || picture.height != size.height()
+        || picture.linesize[0] < picture.width + kRowSlack || picture.linesize[1] < (picture.width + 1) / 2 + kRowSlack
+        || picture.linesize[2] < (picture.width + 1) / 2 + kRowSlack)
         return false;
     const Placement p = place(source, t, plan, size);
     const Yuv background = yuvOf(backgroundColour);
@@ -577,9 +607,6 @@ bool drawPicture(const AVFrame &source, double t, const RenderPlan &plan, QSize 
         fill(picture, QRect(0, 0, picture.width, picture.height), background);
         return true;
     }
-    for (const QRect &part : QRegion(0, 0, p.W, p.H).subtracted(QRegion(p.pictureArea)))
-        fill(picture, part, background);
-
     SwsContext *context = scaler.context(p.source.width(), p.source.height(), format, p.drawn.width(), p.drawn.height(),
                                          AV_PIX_FMT_YUV420P, SWS_CS_ITU709, false, SWS_CS_ITU709, false);
     const uint8_t *src[4];
@@ -598,6 +625,13 @@ bool drawPicture(const AVFrame &source, double t, const RenderPlan &plan, QSize 
     for (int plane : {1, 2})
         extendEdges(picture.data[plane], picture.linesize[plane], chromaBounds(picture),
                     drawnChroma & chromaBounds(picture), chromaOf(p.pictureArea));
+    // The background goes in last: the scaler's rows may run on past the picture.
+    for (const QRect &part : QRegion(bounds).subtracted(QRegion(p.pictureArea)))
+        fillPlane(picture.data[0], picture.linesize[0], part, background.y);
+    for (const QRect &part : QRegion(chromaBounds(picture)).subtracted(QRegion(chromaOf(p.pictureArea)))) {
+        fillPlane(picture.data[1], picture.linesize[1], part, background.u);
+        fillPlane(picture.data[2], picture.linesize[2], part, background.v);
+    }
 
     if (auto pointer = pointerLayer(p, plan, overlays))
         blend(picture, *pointer);

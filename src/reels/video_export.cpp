@@ -31,7 +31,7 @@ namespace qs {
 // ---- encoder
 
 ExportEncoder::ExportEncoder(const QString &path, std::optional<QSize> video, bool audio)
-    : picture_(av::allocFrame()), sound_(av::allocFrame()), packet_(av::allocPacket())
+    : sound_(av::allocFrame()), packet_(av::allocPacket())
 {
     av::installQuietLog();
     const std::string file = path.toStdString();
@@ -66,10 +66,16 @@ ExportEncoder::ExportEncoder(const QString &path, std::optional<QSize> video, bo
         av::check(avcodec_parameters_from_context(videoStream_->codecpar, c), "avcodec_parameters_from_context");
         videoStream_->time_base = c->time_base;
         videoStream_->avg_frame_rate = c->framerate;
-        picture_->format = c->pix_fmt;
-        picture_->width = c->width;
-        picture_->height = c->height;
-        av::check(av_frame_get_buffer(picture_.get(), 0), "av_frame_get_buffer");
+        // yuv420p planes, each row starting on 64 bytes, with room for the frame drawing past its end.
+        const int chromaHeight = (c->height + 1) / 2;
+        pictureLinesizes_[0] = FFALIGN(c->width + VideoRenderer::pictureRowSlack, 64);
+        pictureLinesizes_[1] = pictureLinesizes_[2] = FFALIGN((c->width + 1) / 2 + VideoRenderer::pictureRowSlack, 64);
+        pictureOffsets_[1] = size_t(pictureLinesizes_[0]) * size_t(c->height);
+        pictureOffsets_[2] = pictureOffsets_[1] + size_t(pictureLinesizes_[1]) * size_t(chromaHeight);
+        const size_t bytes = pictureOffsets_[2] + size_t(pictureLinesizes_[2]) * size_t(chromaHeight) + 64;
+        pictures_.reset(av_buffer_pool_init(bytes, nullptr), [](AVBufferPool *pool) { av_buffer_pool_uninit(&pool); });
+        if (!pictures_)
+            throw av::AvError("av_buffer_pool_init", AVERROR(ENOMEM));
     }
     if (audio) {
         const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -127,7 +133,13 @@ av::Frame ExportEncoder::blankPicture() const
     picture->format = c->pix_fmt;
     picture->width = c->width;
     picture->height = c->height;
-    av::check(av_frame_get_buffer(picture.get(), 0), "av_frame_get_buffer");
+    picture->buf[0] = av_buffer_pool_get(pictures_.get()); // the frame owns it, and returns it to the pool
+    if (!picture->buf[0])
+        throw av::AvError("av_buffer_pool_get", AVERROR(ENOMEM));
+    for (int p = 0; p < 3; ++p) {
+        picture->data[p] = picture->buf[0]->data + pictureOffsets_[p];
+        picture->linesize[p] = pictureLinesizes_[p];
+    }
     return picture;
 }
 
@@ -573,31 +585,30 @@ public:
 
     explicit ComposePipeline(size_t window) : results_(window) {}
 
-    // Reader: waits until frame n may be read; false once stopped.
+    // Reader: waits until frame n may be read; false once stopped or failed.
     bool waitForRoom(int64_t n, const std::stop_token &stop)
     {
         std::unique_lock guard(lock_);
-        return changed_.wait(guard, stop, [&] { return failed() || n < taken_ + int64_t(results_.size()); })
-            && !failed();
+        return room_.wait(guard, stop, [&] { return failed() || n < taken_ + int64_t(results_.size()); }) && !failed();
     }
     void submit(Job job)
     {
         std::lock_guard guard(lock_);
         jobs_.push_back(std::move(job));
-        changed_.notify_all();
+        work_.notify_one();
     }
     void endOfJobs()
     {
         std::lock_guard guard(lock_);
         noMoreJobs_ = true;
-        changed_.notify_all();
+        work_.notify_all();
     }
 
-    // Composer: the next frame to compose; none once all are taken, on failure or stop.
+    // Composer: the next frame to compose; none once all are handed out, on failure or stop.
     std::optional<Job> nextJob(const std::stop_token &stop)
     {
         std::unique_lock guard(lock_);
-        if (!changed_.wait(guard, stop, [&] { return failed() || !jobs_.empty() || noMoreJobs_; }) || failed()
+        if (!work_.wait(guard, stop, [&] { return failed() || !jobs_.empty() || noMoreJobs_; }) || failed()
             || jobs_.empty())
             return std::nullopt;
         Job job = std::move(jobs_.front());
@@ -608,7 +619,8 @@ public:
     {
         std::lock_guard guard(lock_);
         results_[size_t(n) % results_.size()] = std::move(picture);
-        changed_.notify_all();
+        if (n == taken_)
+            composed_.notify_one();
     }
 
     // Any stage: keeps the first failure and wakes everyone.
@@ -617,7 +629,9 @@ public:
         std::lock_guard guard(lock_);
         if (!error_)
             error_ = std::move(error);
-        changed_.notify_all();
+        room_.notify_all();
+        work_.notify_all();
+        composed_.notify_all();
     }
 
     // Encoder: picture n, in order; throws a stage's failure.
@@ -625,12 +639,12 @@ public:
     {
         std::unique_lock guard(lock_);
         av::Frame &slot = results_[size_t(n) % results_.size()];
-        changed_.wait(guard, [&] { return failed() || slot; });
+        composed_.wait(guard, [&] { return failed() || slot; });
         if (error_)
             std::rethrow_exception(error_);
         av::Frame picture = std::move(slot);
         taken_ = n + 1;
-        changed_.notify_all();
+        room_.notify_one();
         return picture;
     }
 
@@ -638,10 +652,12 @@ private:
     bool failed() const { return bool(error_); }
 
     std::mutex lock_;
-    std::condition_variable_any changed_;
+    std::condition_variable_any room_;     // the reader waits here
+    std::condition_variable_any work_;     // the composers
+    std::condition_variable_any composed_; // the encoder
     std::deque<Job> jobs_;
     std::vector<av::Frame> results_; // picture n at n % window
-    int64_t taken_ = 0;
+    int64_t taken_ = 0;              // pictures taken by the encoder
     bool noMoreJobs_ = false;
     std::exception_ptr error_;
 };

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct AVAudioFifo;
@@ -80,7 +81,9 @@ private:
     av::CodecContext audioCodec_;
     AVStream *videoStream_ = nullptr;
     AVStream *audioStream_ = nullptr;
-    av::Frame picture_;
+    std::shared_ptr<AVBufferPool> pictures_; // the memory of blank pictures, reused
+    int pictureLinesizes_[3] = {};
+    size_t pictureOffsets_[3] = {};
     av::Frame sound_;
     av::Packet packet_;
     av::Scaler scaler_;

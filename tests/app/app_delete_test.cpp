@@ -4,6 +4,8 @@
 #include "library/reels_document.h"
 #include "library/transcript.h"
 
+#include "platform/json.h"
+
 #include <QCoroTask>
 
 using namespace qs;
@@ -321,4 +323,36 @@ TEST(AppModelDelete, DeletingAClassCancelsItsExportButNotAnotherClasss)
     EXPECT_TRUE(model->exportJob());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->exportJob(); }, 30000));
     EXPECT_EQ(model->toast()->text, "Saved the video and its subtitles.");
+}
+
+TEST(AppModelDelete, QsdevDeleteMovesTheStillAndTheClassToTheTrash)
+{
+    JobsFixture f;
+    const auto meta = f.addLecture("a", "Class", 1);
+    const QDir folder(f.folderOf("a"));
+    // A data folder that does not exist yet: the Trash is made inside it.
+    const QString trash = f.dir.filePath("data/Trash");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(f.dir.filePath("data")));
+    const ReelClip kept{QUuid::createUuid(), "Kept", 0, 0.5, 0.5, KeepDecision::kept, std::nullopt};
+    const QUuid goneID = QUuid::createUuid();
+    const QString still = "reels/" + qs::uuidText(goneID) + ".jpg";
+    ReelsDocument({kept, ReelClip{goneID, "Gone", 0.5, 1, 0.5, KeepDecision::undecided, still}}).write(folder.path());
+    qstest::writeFile(folder.filePath(still), "jpeg");
+
+    const auto removed = qstest::runQsdev({"delete", folder.path(), "--reel", qs::uuidText(goneID)});
+    EXPECT_EQ(removed.exitCode, 0) << removed.err.toStdString();
+    EXPECT_EQ(removed.out, "Reel deleted.\n");
+    EXPECT_EQ(ReelsDocument::read(folder.path())->clips, QList<ReelClip>{kept});
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(still)));
+    EXPECT_EQ(qstest::readFile(trash + "/files/" + QFileInfo(still).fileName()), "jpeg");
+    EXPECT_TRUE(QFileInfo::exists(trash + "/info/" + QFileInfo(still).fileName() + ".trashinfo"));
+
+    const auto wrong = qstest::runQsdev({"delete", folder.path(), "--reel", "not-an-id"});
+    EXPECT_EQ(wrong.exitCode, 2);
+
+    const auto whole = qstest::runQsdev({"delete", folder.path(), "--class"});
+    EXPECT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+    EXPECT_EQ(whole.out, "Deleted “Class”.\n");
+    EXPECT_FALSE(QFileInfo::exists(folder.path()));
+    EXPECT_TRUE(QFileInfo(trash + "/files/a/meta.json").isFile());
 }

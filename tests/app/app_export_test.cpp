@@ -217,3 +217,18 @@ TEST(AppModelExport, AFolderWhereAFileGoesFailsTheStepAndIsLeftAlone)
     EXPECT_FALSE(QFileInfo::exists(QDir(f.target()).filePath("Full class.mp4"))); // later steps do not run
     EXPECT_TRUE(f.revealed.empty());
 }
+
+TEST(AppModelExport, QsdevExportAllWritesTheClassFolder)
+{
+    ExportFixture f({clip("Base case", 0.2, 1.2, KeepDecision::kept)});
+    const auto result = qstest::runQsdev({"export-all", f.folderOf("a"), "--into", f.into});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QDir t(f.target());
+    EXPECT_EQ(QString::fromUtf8(result.out),
+              "saved: " + t.filePath("Notes.pdf") + "\nsaved: " + t.filePath("01 Base case.mp4") + "\nsaved: "
+                  + t.filePath("Full class.mp4") + "\nSaved everything from this class.\n");
+    EXPECT_EQ(filesIn(f.target()), (QStringList{"01 Base case.mp4", "Full class.mp4", "Full class.srt", "Notes.pdf"}));
+
+    const auto missing = qstest::runQsdev({"export-all", f.dir.filePath("nothing"), "--into", f.into});
+    EXPECT_EQ(missing.exitCode, 2);
+}

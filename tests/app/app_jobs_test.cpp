@@ -1,5 +1,6 @@
 #include "jobs_fixture.h"
 
+#include "app/live_services.h"
 #include "library/notes_document.h"
 #include "library/reels_document.h"
 #include "library/transcript.h"
@@ -329,4 +330,56 @@ TEST(AppModelJobs, SubtitlesAreWrittenOrTheFailureToastShown)
     EXPECT_FALSE(model->exportSubtitles(lecture));
     EXPECT_EQ(model->toast()->text, "The captions couldn't be saved.");
     EXPECT_EQ(model->toast()->kind, ToastKind::error);
+}
+
+TEST(AppModelJobs, TheLiveServicesWithoutAServerMakeBasicNotesOnThisComputer)
+{
+    JobsFixture f;
+    const LiveServices live = makeLiveServices(std::nullopt);
+    ASSERT_TRUE(live.transcriber && live.notes && live.reels);
+    EXPECT_EQ(live.transcriber->translationModel(), "openai_whisper-small");
+    f.transcriber = live.transcriber;
+    f.notes = live.notes;
+    f.reels = live.reels;
+    const auto a = f.addLecture("a", "Class", 3);
+    Transcript({}, {{CaptionScript::hinglish, {{"Recursion", 0.2, 0.8, false}, {"samjho.", 0.9, 1.5, false}}}}, {})
+        .write(f.folderOf("a"));
+    auto model = f.makeWith({.reels = false});
+    model->askForNotes(a.id);
+    ASSERT_TRUE(drain(*model));
+    EXPECT_EQ(f.ready, std::vector<QString>{"notes: Class"});
+    const auto notes = NotesDocument::read(f.folderOf("a"));
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->mode, NotesMode::basic);
+    EXPECT_FALSE(notes->aiSkipped);
+    EXPECT_FALSE(model->toast());
+}
+
+TEST(AppModelJobs, NotesWithoutTheServerSayWhyBeforeTheReadyHook)
+{
+    JobsFixture f;
+    // Nothing listens on this port: the notes maker falls back to basic notes.
+    f.notes = std::make_shared<NotesMaker>(
+        [] { return std::optional<ServerAccess>(ServerAccess(QUrl("http://127.0.0.1:9"), "session")); });
+    const auto a = f.addLecture("a", "Class", 3);
+    Transcript({}, {{CaptionScript::hinglish, {{"Recursion", 0.2, 0.8, false}, {"samjho.", 0.9, 1.5, false}}}}, {})
+        .write(f.folderOf("a"));
+    auto model = f.makeWith({.reels = false});
+    std::optional<QString> toastAtHook;
+    model->notesReady = [&](const QString &) {
+        if (model->toast())
+            toastAtHook = model->toast()->text;
+    };
+    model->requestNotes(a.id, false);
+    ASSERT_TRUE(drain(*model));
+    const QString expected = "AI notes weren't used: The Quillstead server can't be reached. Basic notes are ready.";
+    EXPECT_EQ(toastAtHook, expected);
+    EXPECT_EQ(model->toast()->kind, ToastKind::info);
+
+    // Basic-only never asks the server: no reason, no toast.
+    model->setToast(std::nullopt);
+    model->requestNotes(a.id, true);
+    ASSERT_TRUE(drain(*model));
+    EXPECT_FALSE(model->toast());
+    EXPECT_FALSE(NotesDocument::read(f.folderOf("a"))->aiSkipped);
 }

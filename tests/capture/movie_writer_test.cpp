@@ -2,6 +2,7 @@
 
 #include "support/test_support.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -438,4 +440,96 @@ TEST(WriteTestCommand, AWriteFailureIsReportedAndTheStopFails)
     const QString err = QString::fromUtf8(r.err);
     EXPECT_TRUE(err.contains(QStringLiteral("writer failed: File too large"))) << r.err.constData();
     EXPECT_TRUE(err.contains(QStringLiteral("The video couldn't be saved. File too large"))) << r.err.constData();
+}
+
+namespace {
+
+// The first picture of the movie, decoded: luma and chroma at its centre.
+std::array<int, 3> firstPictureCentre(const QString &path)
+{
+    qs::av::InputContext input = qs::av::openInput(path.toStdString());
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return {-1, -1, -1};
+    const AVStream *stream = input->streams[index];
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    qs::av::CodecContext decoder(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(decoder.get(), stream->codecpar);
+    qs::av::check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
+    qs::av::Packet packet = qs::av::allocPacket();
+    qs::av::Frame frame = qs::av::allocFrame();
+    const auto centre = [&] {
+        const AVFrame &f = *frame;
+        return std::array<int, 3>{f.data[0][f.height / 2 * f.linesize[0] + f.width / 2],
+                                  f.data[1][f.height / 4 * f.linesize[1] + f.width / 4],
+                                  f.data[2][f.height / 4 * f.linesize[2] + f.width / 4]};
+    };
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        const bool video = packet->stream_index == index;
+        const int sent = video ? avcodec_send_packet(decoder.get(), packet.get()) : -1;
+        av_packet_unref(packet.get());
+        if (sent >= 0 && avcodec_receive_frame(decoder.get(), frame.get()) >= 0)
+            return centre();
+    }
+    avcodec_send_packet(decoder.get(), nullptr);
+    if (avcodec_receive_frame(decoder.get(), frame.get()) >= 0)
+        return centre();
+    return {-1, -1, -1};
+}
+
+qs::av::Frame solidFrame(AVPixelFormat format, int width, int height, std::array<std::uint8_t, 4> bytes)
+{
+    qs::av::Frame frame = qs::av::allocFrame();
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    qs::av::check(av_frame_get_buffer(frame.get(), 0), "av_frame_get_buffer");
+    if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_NV12) {
+        std::memset(frame->data[0], bytes[0], std::size_t(frame->linesize[0]) * height);
+        for (int y = 0; y < height / 2; ++y)
+            for (int x = 0; x < width / 2; ++x)
+                if (format == AV_PIX_FMT_NV12) {
+                    frame->data[1][y * frame->linesize[1] + 2 * x] = bytes[1];
+                    frame->data[1][y * frame->linesize[1] + 2 * x + 1] = bytes[2];
+                } else {
+                    frame->data[1][y * frame->linesize[1] + x] = bytes[1];
+                    frame->data[2][y * frame->linesize[2] + x] = bytes[2];
+                }
+    } else {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                std::memcpy(frame->data[0] + y * frame->linesize[0] + 4 * x, bytes.data(), 4);
+    }
+    return frame;
+}
+
+} // namespace
+
+// Red in BT.709 video range is Y 63, Cb 102, Cr 240, in whatever form it comes.
+TEST_F(MovieWriterTest, AColourComesOutOfTheMovieAsItWentInWhateverTheFrameFormat)
+{
+    struct Case {
+        const char *name;
+        AVPixelFormat format;
+        int width, height;
+        std::array<std::uint8_t, 4> bytes;
+    };
+    const Case cases[] = {
+        {"BGR0 screen", AV_PIX_FMT_BGR0, kWidth, kHeight, {0, 0, 255, 0}},
+        {"RGBA, odd size", AV_PIX_FMT_RGBA, kWidth + 1, kHeight + 1, {255, 0, 0, 255}},
+        {"movie picture", AV_PIX_FMT_YUV420P, kWidth, kHeight, {63, 102, 240, 0}},
+        {"NV12 at twice the size", AV_PIX_FMT_NV12, 2 * kWidth, 2 * kHeight, {63, 102, 240, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        auto writer = make();
+        writer->appendVideo(*solidFrame(c.format, c.width, c.height, c.bytes), 100.0);
+        writer->finish(101.0);
+        ASSERT_FALSE(writer->failureReason());
+        const std::array<int, 3> yuv = firstPictureCentre(path());
+        EXPECT_NEAR(yuv[0], 63, 2);
+        EXPECT_NEAR(yuv[1], 102, 2);
+        EXPECT_NEAR(yuv[2], 240, 2);
+    }
 }

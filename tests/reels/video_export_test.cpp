@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 using namespace qs;
@@ -224,6 +225,24 @@ TEST_F(VideoExport, MovieWithoutSoundGivesAVideoWithoutSound)
     EXPECT_NEAR(streams.videoEnd - streams.videoStart, 0.7, 1.0 / 30 + 1e-3);
 }
 
+TEST_F(VideoExport, PictureWiderThanItsBlocksIsDrawnToItsLastColumn)
+{
+    // 324 pixels: the last four fall outside the eight-pixel blocks of conversion.
+    const QString wide = folder->filePath(QStringLiteral("wide.mov"));
+    makeMovie(wide, 0.5, true, false, 324);
+    const RenderPlan plan = planOf({{0, 0.5, 1}});
+    const QString out = folder->filePath(QStringLiteral("wide.mp4"));
+    VideoRenderer::exportVideo(wide, plan, out);
+    const QImage still = VideoRenderer::still(wide, plan, 0.2);
+    const QImage exported = decodeAll(out, 7)[6];
+    for (const QImage &image : {still, exported}) {
+        ASSERT_EQ(image.size(), QSize(324, 240));
+        for (int y : {0, 120, 239})
+            for (int x = 320; x < 324; ++x)
+                EXPECT_NEAR(qGray(image.pixel(x, y)), qGray(QColor(Qt::gray).rgb()), 6) << x << "," << y;
+    }
+}
+
 TEST_F(VideoExport, CameraBeyondThePictureRepeatsItsEdgeAndCaptionSitsLow)
 {
     VideoFrameReader reader(movie);
@@ -350,5 +369,39 @@ TEST_F(VideoExport, ExportedFramesMatchTheStillsWithOverlaysAndOffsetPictures)
             ASSERT_GT(changed.width() * changed.height(), 400);
             EXPECT_LT(difference(still.copy(changed), frames[size_t(n)].copy(changed)), 6.0);
         }
+    }
+}
+
+TEST_F(VideoExport, DrawingIntoTheEncodersPictureMatchesTheFrameDrawing)
+{
+    VideoFrameReader reader(movie);
+    const AVFrame &frame = reader.frameAt(1.0);
+    FrameScaler scaler;
+    Overlays overlays;
+    // Side bars on an odd column, top and bottom bars, and an unscaled picture off the corner.
+    for (const QSize size : {QSize(400, 200), QSize(402, 200), QSize(200, 400), QSize(330, 250)}) {
+        SCOPED_TRACE(size.width());
+        const RenderPlan plan = planOf({{0, 4, 1}});
+        ExportEncoder encoder(folder->filePath(QStringLiteral("unused.mp4")), size, false);
+        av::Frame picture = encoder.blankPicture();
+        std::memset(picture->buf[0]->data, 7, picture->buf[0]->size); // what the picture held before
+        ASSERT_TRUE(VideoRenderer::drawPicture(frame, 1.0, plan, size, overlays, scaler, *picture));
+        picture->colorspace = AVCOL_SPC_BT709;
+        picture->color_range = AVCOL_RANGE_MPEG;
+        const QImage drawn = toImage(*picture);
+        const QImage expected = VideoRenderer::draw(frame, 1.0, plan, size, overlays, scaler);
+        EXPECT_LT(difference(drawn, expected), 2.0);
+        // A pixel beside the picture may share its colour sample with the picture's edge.
+        auto clear = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (expected.valid(x + dx, y + dy) && !isBackground(expected.pixel(x + dx, y + dy)))
+                        return false;
+            return true;
+        };
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (clear(x, y))
+                    ASSERT_TRUE(isBackground(drawn.pixel(x, y))) << x << "," << y << " " << std::hex << drawn.pixel(x, y);
     }
 }
