@@ -115,6 +115,13 @@ TEST(Class, OneMinuteClassRunsThroughEveryStage)
     const Probe movie = probe(lecture.filePath("original.mov"));
     EXPECT_EQ(movie.streams, (QStringList{"video hevc 1920x1080", "audio aac"}));
     EXPECT_NEAR(movie.seconds, meta->duration, 1.0);
+    // The speech played into the virtual microphone is in its sound.
+    const ProcessResult sound = runQsdev({"samples", lecture.filePath("original.mov")});
+    ASSERT_EQ(sound.exitCode, 0) << sound.err.toStdString();
+    const auto peak = QRegularExpression(QStringLiteral("^peak ([0-9.]+)$"), QRegularExpression::MultilineOption)
+                          .match(QString::fromUtf8(sound.out));
+    ASSERT_TRUE(peak.hasMatch()) << sound.out.toStdString();
+    EXPECT_GT(peak.captured(1).toDouble(), 0.05);
 
     // The input log saw the pen strokes that xdotool drew on the board.
     const qs::EventLogDocument events = qs::EventLogDocument::read(lecture.filePath("events.json"));
