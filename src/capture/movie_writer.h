@@ -91,7 +91,11 @@ private:
 
     MovieWriter(std::unique_ptr<MovieEncoder> encoder, int width, int height);
     av::Frame makePicture(const AVFrame &frame);
-    void write(const AVFrame &frame, double videoTime);
+    av::Frame convert(const AVFrame &frame);
+    const AVFrame *heldPicture();
+    bool holdsFrame() const { return heldFrame_ || heldSource_; }
+    // Writes the held frame at videoTime, or counts it dropped.
+    void write(double videoTime);
 
     std::unique_ptr<MovieEncoder> encoder_;
     int width_ = 0;
@@ -102,7 +106,8 @@ private:
     int scaledHeight_ = 0;
     int scaledFormat_ = -1;
     RecordingTimeline timeline_;
-    av::Frame heldFrame_;
+    av::Frame heldFrame_;  // the latest frame, converted
+    av::Frame heldSource_; // or the latest frame as it came, until it is written
     double lastVideoTime_ = -1;
     double audioEnd_ = 0;
     int droppedFrames_ = 0;
