@@ -1,6 +1,9 @@
-// Records a 1920×1080 screen with the microphone, once still (the baseline)
-// and once changing every frame, and prints dropped frames and CPU seconds per
-// recorded second. Run inside scripts/test-env: bench_recording [SECONDS]
+// Records a 1920×1080 screen with the microphone, once still (the baseline),
+// once changing every frame the way a class screen does (a page of text
+// scrolling) and once filled with bands of colour that all
+// change every frame (no class looks like this; it shows the encoder's worst
+// case), and prints dropped frames and CPU seconds per recorded second. Run
+// inside scripts/test-env: bench_recording [SECONDS]
 #include "capture/input_monitor.h"
 #include "capture/screen_recorder.h"
 #include "platform/xcb.h"
@@ -15,6 +18,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace {
@@ -27,10 +32,12 @@ double cpuSeconds()
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Fills the whole root window with moving bands of colour, 30 times a second.
+enum class Screen { still, scrollingPage, colourBands };
+
+// Paints the whole root window, 30 times a second.
 class Painter {
 public:
-    explicit Painter(bool changing) : changing_(changing), thread_([this] { run(); }) {}
+    explicit Painter(Screen screen) : screen_(screen), thread_([this] { run(); }) {}
     ~Painter()
     {
         stop_ = true;
@@ -45,24 +52,76 @@ private:
         const xcb_window_t root = d.screen->root;
         const xcb_gcontext_t gc = xcb_generate_id(c);
         xcb_create_gc(c, gc, root, 0, nullptr);
+        const int width = d.screen->width_in_pixels;
+        const int height = d.screen->height_in_pixels;
         for (std::uint32_t frame = 0; !stop_; ++frame) {
-            for (int band = 0; band < 16; ++band) {
-                const std::uint32_t colour = changing_ ? (frame * 2654435761u + std::uint32_t(band) * 40503u) & 0xffffff
-                                                       : std::uint32_t(band) * 0x0f0f0f;
-                xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
-                const xcb_rectangle_t r{std::int16_t(band * 120), 0, 120, d.screen->height_in_pixels};
-                xcb_poly_fill_rectangle(c, root, gc, 1, &r);
-            }
+            if (screen_ == Screen::scrollingPage)
+                paintPage(c, root, gc, width, height, int(frame) * kScrollPerFrame);
+            else
+                paintBands(c, root, gc, height, frame);
             xcb_flush(c);
-            if (!changing_ && frame > 0)
+            if (screen_ == Screen::still && frame > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(33));
         }
+        if (font_ != XCB_NONE)
+            xcb_close_font(c, font_);
         xcb_free_gc(c, gc);
     }
 
-    bool changing_;
+    void paintBands(xcb_connection_t *c, xcb_window_t root, xcb_gcontext_t gc, int height, std::uint32_t frame)
+    {
+        for (int band = 0; band < 16; ++band) {
+            const std::uint32_t colour = screen_ == Screen::colourBands
+                                             ? (frame * 2654435761u + std::uint32_t(band) * 40503u) & 0xffffff
+                                             : std::uint32_t(band) * 0x0f0f0f;
+            xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
+            const xcb_rectangle_t r{std::int16_t(band * 120), 0, 120, std::uint16_t(height)};
+            xcb_poly_fill_rectangle(c, root, gc, 1, &r);
+        }
+    }
+
+    // A light page of text lines in the server's "fixed" font, a blue heading
+    // every 12 lines, scrolled up by offset pixels; the page repeats every 40
+    // lines.
+    void paintPage(xcb_connection_t *c, xcb_window_t root, xcb_gcontext_t gc, int width, int height, int offset)
+    {
+        constexpr int kLine = 20;
+        constexpr int kLines = 40;
+        static const char *const kWords[] = {"the",      "derivative", "of",    "x",       "squared", "is",
+                                             "2x",       "limit",      "as",    "h",       "goes",    "to",
+                                             "zero",     "slope",      "curve", "tangent", "line",    "function",
+                                             "integral", "area",       "under", "rule",    "chain",   "product"};
+        const std::uint32_t paper = 0xf7f6f0, ink = 0x303030, heading = 0x1f4e8c;
+        if (font_ == XCB_NONE) {
+            font_ = xcb_generate_id(c);
+            xcb_open_font(c, font_, 5, "fixed");
+            xcb_change_gc(c, gc, XCB_GC_FONT, &font_);
+        }
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &paper);
+        const xcb_rectangle_t all{0, 0, std::uint16_t(width), std::uint16_t(height)};
+        xcb_poly_fill_rectangle(c, root, gc, 1, &all);
+        xcb_change_gc(c, gc, XCB_GC_BACKGROUND, &paper);
+        const int first = offset / kLine;
+        for (int line = first; (line - first) * kLine < height + kLine; ++line) {
+            const int n = line % kLines;
+            xcb_change_gc(c, gc, XCB_GC_FOREGROUND, n % 12 == 0 ? &heading : &ink);
+            std::uint32_t seed = std::uint32_t(n) * 2654435761u + 12345u;
+            std::string text;
+            while (text.size() < 200) {
+                seed = seed * 1103515245u + 12345u;
+                text += kWords[(seed >> 16) % std::size(kWords)];
+                text += ' ';
+            }
+            xcb_image_text_8(c, std::uint8_t(text.size()), root, gc, std::int16_t(width / 10),
+                             std::int16_t(line * kLine - offset + 14), text.c_str());
+        }
+    }
+
+    xcb_font_t font_ = XCB_NONE;
+    static constexpr int kScrollPerFrame = 4;
+    Screen screen_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -73,10 +132,10 @@ struct Run {
     int dropped = 0;
 };
 
-Run record(const QString &display, bool changing, double seconds)
+Run record(const QString &display, Screen screen, double seconds)
 {
     QTemporaryDir dir;
-    Painter painter(changing);
+    Painter painter(screen);
     auto recorder = qs::ScreenRecorder::create();
     const double cpu = cpuSeconds();
     recorder->start({display, QStringLiteral("qs_mic"), dir.path(), std::nullopt, {}, false});
@@ -121,13 +180,17 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "bench_recording: no RandR monitor on this display\n");
             return 1;
         }
-        const Run still = record(id, false, seconds);
-        const Run changing = record(id, true, seconds);
+        const Run still = record(id, Screen::still, seconds);
+        const Run changing = record(id, Screen::scrollingPage, seconds);
+        const Run bands = record(id, Screen::colourBands, seconds);
         std::printf("baseline still screen : %.1f s recorded, %d frames dropped, %.2f CPU s per s\n", still.seconds,
                     still.dropped, still.cpuPerSecond);
         std::printf("changing screen       : %.1f s recorded, %d frames dropped, %.2f CPU s per s (%.2fx baseline)\n",
                     changing.seconds, changing.dropped, changing.cpuPerSecond,
                     still.cpuPerSecond > 0 ? changing.cpuPerSecond / still.cpuPerSecond : 0.0);
+        std::printf("colour bands (worst)  : %.1f s recorded, %d frames dropped, %.2f CPU s per s (%.2fx baseline)\n",
+                    bands.seconds, bands.dropped, bands.cpuPerSecond,
+                    still.cpuPerSecond > 0 ? bands.cpuPerSecond / still.cpuPerSecond : 0.0);
         std::printf("target: no frame dropped, at most 2 CPU s per s -> %s\n",
                     changing.dropped == 0 && changing.cpuPerSecond <= 2.0 ? "met" : "NOT met");
         return 0;

@@ -663,7 +663,30 @@ MovieWriter::~MovieWriter()
         encoder_->finish(ticks(lastVideoTime_ + 1.0 / 30.0));
 }
 
-void MovieWriter::write(const AVFrame &frame, double videoTime)
+// The held picture is converted once, when it is first written; a frame that
+// is only held (dropped, or arriving in a pause) waits as a reference.
+const AVFrame *MovieWriter::heldPicture()
+{
+    if (!heldFrame_ && heldSource_) {
+        av::Frame source = std::move(heldSource_);
+        heldFrame_ = convert(*source);
+    }
+    return heldFrame_.get();
+}
+
+av::Frame MovieWriter::convert(const AVFrame &frame)
+{
+    try {
+        return makePicture(frame);
+    } catch (const av::AvError &e) {
+        encoder_->fail(avText(e.code()));
+    } catch (const QsError &e) {
+        encoder_->fail(e.message());
+    }
+    return nullptr;
+}
+
+void MovieWriter::write(double videoTime)
 {
     if (encoder_->status() != MovieEncoder::Status::writing || videoTime <= lastVideoTime_)
         return;
@@ -671,7 +694,8 @@ void MovieWriter::write(const AVFrame &frame, double videoTime)
         ++droppedFrames_;
         return;
     }
-    if (encoder_->appendVideo(frame, ticks(videoTime)))
+    const AVFrame *picture = heldPicture();
+    if (picture && encoder_->appendVideo(*picture, ticks(videoTime)))
         lastVideoTime_ = videoTime;
 }
 
@@ -680,18 +704,19 @@ void MovieWriter::appendVideo(const AVFrame &frame, double hostTime)
     timeline_.start(hostTime);
     if (encoder_->status() != MovieEncoder::Status::writing)
         return;
-    // The held frame is the converted picture, so repeats cost no conversion.
-    try {
-        heldFrame_ = makePicture(frame);
-    } catch (const av::AvError &e) {
-        encoder_->fail(avText(e.code()));
-        return;
-    } catch (const QsError &e) {
-        encoder_->fail(e.message());
-        return;
+    heldFrame_.reset();
+    heldSource_.reset();
+    const auto t = timeline_.videoTime(hostTime);
+    if (t && *t > lastVideoTime_ && encoder_->videoReady()) {
+        // Written now: converted straight from the caller's pixels.
+        heldFrame_ = convert(frame);
+    } else {
+        av::Frame source(av_frame_alloc());
+        if (source && av_frame_ref(source.get(), &frame) >= 0)
+            heldSource_ = std::move(source);
     }
-    if (const auto t = timeline_.videoTime(hostTime))
-        write(*heldFrame_, *t);
+    if (t)
+        write(*t);
 }
 
 void MovieWriter::appendAudio(const AVFrame &buffer, double hostTime)
@@ -710,26 +735,26 @@ void MovieWriter::appendAudio(const AVFrame &buffer, double hostTime)
 
 void MovieWriter::keepAlive(double hostTime)
 {
-    if (!heldFrame_)
+    if (!holdsFrame())
         return;
     if (const auto t = timeline_.videoTime(hostTime); t && *t - lastVideoTime_ >= 1.0)
-        write(*heldFrame_, *t);
+        write(*t);
 }
 
 void MovieWriter::pause(double hostTime)
 {
-    if (heldFrame_)
+    if (holdsFrame())
         if (const auto t = timeline_.videoTime(hostTime))
-            write(*heldFrame_, *t);
+            write(*t);
     timeline_.pause(hostTime);
 }
 
 void MovieWriter::resume(double hostTime)
 {
     timeline_.resume(hostTime);
-    if (heldFrame_)
+    if (holdsFrame())
         if (const auto t = timeline_.videoTime(hostTime))
-            write(*heldFrame_, std::max(*t, lastVideoTime_ + 1.0 / 600.0));
+            write(std::max(*t, lastVideoTime_ + 1.0 / 600.0));
 }
 
 double MovieWriter::finish(double hostTime)
@@ -740,9 +765,10 @@ double MovieWriter::finish(double hostTime)
         encoder_->cancel();
         throw Failure::nothingRecorded();
     }
-    if (heldFrame_ && lastVideoTime_ < d - 1.0 / 30.0)
-        write(*heldFrame_, d - 1.0 / 30.0);
+    if (holdsFrame() && lastVideoTime_ < d - 1.0 / 30.0)
+        write(d - 1.0 / 30.0);
     heldFrame_.reset();
+    heldSource_.reset();
     const double end = std::max(d, lastVideoTime_);
     if (!encoder_->finish(ticks(end)))
         throw Failure::cannotWrite(encoder_->errorText());

@@ -21,8 +21,9 @@ class MovieEncoder;
 // a recording that is cut off stays readable up to its last fragment.
 //
 // Every call except finish() comes from one thread (the screen recorder's);
-// finish() is called once, after the last of them. The encoding runs on a
-// thread of its own behind a short queue; a frame that finds the queue full is
+// finish() is called once, after the last of them. Frames are converted into
+// the movie's picture format on that thread; the encoding runs on a thread of
+// its own behind a short queue, and a frame that finds the queue full is
 // dropped and counted instead of waited for.
 class MovieWriter final {
 public:
@@ -45,8 +46,9 @@ public:
     static constexpr int timeScale = 48000;
 
     struct Options {
-        // Frames waiting for the encoder; a full queue means "not ready".
-        int videoQueueCapacity = 8;
+        // Frames waiting for the encoder, about half a second; a full queue
+        // means "not ready". Queued pictures are 4:2:0, 1.5 bytes a pixel.
+        int videoQueueCapacity = 16;
         // Sound buffers waiting for the encoder.
         int audioQueueCapacity = 256;
     };
@@ -91,7 +93,11 @@ private:
 
     MovieWriter(std::unique_ptr<MovieEncoder> encoder, int width, int height);
     av::Frame makePicture(const AVFrame &frame);
-    void write(const AVFrame &frame, double videoTime);
+    av::Frame convert(const AVFrame &frame);
+    const AVFrame *heldPicture();
+    bool holdsFrame() const { return heldFrame_ || heldSource_; }
+    // Writes the held frame at videoTime, or counts it dropped.
+    void write(double videoTime);
 
     std::unique_ptr<MovieEncoder> encoder_;
     int width_ = 0;
@@ -102,7 +108,8 @@ private:
     int scaledHeight_ = 0;
     int scaledFormat_ = -1;
     RecordingTimeline timeline_;
-    av::Frame heldFrame_;
+    av::Frame heldFrame_;  // the latest frame, converted
+    av::Frame heldSource_; // or the latest frame as it came, until it is written
     double lastVideoTime_ = -1;
     double audioEnd_ = 0;
     int droppedFrames_ = 0;

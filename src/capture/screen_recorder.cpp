@@ -77,7 +77,7 @@ void nameThread(const char *name)
 }
 
 // A shared-memory segment attached to the X server; pixels are readable by
-// this user only.
+// this user only. The pointer is drawn into the grabbed pixels in place.
 class ShmSegment {
 public:
     ShmSegment(xcb_connection_t *c, std::size_t size) : c_(c), size_(size)
@@ -85,13 +85,13 @@ public:
         id_ = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
         if (id_ < 0)
             return;
-        void *at = shmat(id_, nullptr, SHM_RDONLY);
+        void *at = shmat(id_, nullptr, 0);
         if (at == reinterpret_cast<void *>(-1)) {
             shmctl(id_, IPC_RMID, nullptr);
             id_ = -1;
             return;
         }
-        data_ = static_cast<const std::uint8_t *>(at);
+        data_ = static_cast<std::uint8_t *>(at);
         seg_ = xcb_generate_id(c);
         xcb::Error error(xcb_request_check(c, xcb_shm_attach_checked(c, seg_, std::uint32_t(id_), 0)));
         // Marked for removal now; it goes when both sides have detached.
@@ -111,13 +111,13 @@ public:
     bool ok() const { return attached_; }
     std::size_t size() const { return size_; }
     xcb_shm_seg_t seg() const { return seg_; }
-    const std::uint8_t *data() const { return data_; }
+    std::uint8_t *data() const { return data_; }
 
 private:
     xcb_connection_t *c_;
     std::size_t size_;
     int id_ = -1;
-    const std::uint8_t *data_ = nullptr;
+    std::uint8_t *data_ = nullptr;
     xcb_shm_seg_t seg_ = 0;
     bool attached_ = false;
 };
@@ -333,10 +333,14 @@ void X11ScreenRecorder::start(const RecordingRequest &request)
     if (hasDamage)
         watchDamage(windowID_ ? *windowID_ : display_.screen->root);
 
-    // A first grab proves the capture works before anything is written.
-    av::Frame first;
+    // A first grab proves the capture works before anything is written; it is
+    // kept as a copy of its own until the writer is ready.
+    av::Frame grabbed;
     double firstTime = 0;
-    if (grab(first, firstTime) != Grab::frame)
+    if (grab(grabbed, firstTime) != Grab::frame)
+        throw missing();
+    av::Frame first(av_frame_clone(grabbed.get()));
+    if (!first)
         throw missing();
 
     auto writer = MovieWriter::create(request.movieURL(), pixelWidth_, pixelHeight_, request.microphoneID.has_value());
@@ -420,15 +424,14 @@ X11ScreenRecorder::Grab X11ScreenRecorder::grab(av::Frame &frame, double &hostTi
     if (!image)
         return xcb_connection_has_error(c) ? Grab::lost : Grab::skipped;
 
+    // The frame is the segment itself, valid until the next grab: the writer
+    // converts it into its own picture when it is appended.
     frame = av::allocFrame();
     frame->format = AV_PIX_FMT_BGR0;
     frame->width = w;
     frame->height = h;
-    if (av_frame_get_buffer(frame.get(), 32) < 0)
-        return Grab::skipped;
-    for (int row = 0; row < h; ++row)
-        std::memcpy(frame->data[0] + std::ptrdiff_t(row) * frame->linesize[0], shm_->data() + std::size_t(row) * w * 4,
-                    std::size_t(w) * 4);
+    frame->data[0] = shm_->data();
+    frame->linesize[0] = w * 4;
     if (!hidesPointer_ && hasXFixes_)
         drawCursor(*frame, origin);
     return Grab::frame;

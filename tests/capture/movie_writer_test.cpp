@@ -444,13 +444,14 @@ TEST(WriteTestCommand, AWriteFailureIsReportedAndTheStopFails)
 
 namespace {
 
-// The first picture of the movie, decoded: luma and chroma at its centre.
-std::array<int, 3> firstPictureCentre(const QString &path)
+// Every picture of the movie, decoded: luma and chroma at its centre.
+std::vector<std::array<int, 3>> pictureCentres(const QString &path)
 {
+    std::vector<std::array<int, 3>> centres;
     qs::av::InputContext input = qs::av::openInput(path.toStdString());
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0)
-        return {-1, -1, -1};
+        return centres;
     const AVStream *stream = input->streams[index];
     const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
     qs::av::CodecContext decoder(avcodec_alloc_context3(codec));
@@ -458,23 +459,22 @@ std::array<int, 3> firstPictureCentre(const QString &path)
     qs::av::check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
     qs::av::Packet packet = qs::av::allocPacket();
     qs::av::Frame frame = qs::av::allocFrame();
-    const auto centre = [&] {
-        const AVFrame &f = *frame;
-        return std::array<int, 3>{f.data[0][f.height / 2 * f.linesize[0] + f.width / 2],
-                                  f.data[1][f.height / 4 * f.linesize[1] + f.width / 4],
-                                  f.data[2][f.height / 4 * f.linesize[2] + f.width / 4]};
+    const auto take = [&] {
+        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
+            const AVFrame &f = *frame;
+            centres.push_back({f.data[0][f.height / 2 * f.linesize[0] + f.width / 2],
+                               f.data[1][f.height / 4 * f.linesize[1] + f.width / 4],
+                               f.data[2][f.height / 4 * f.linesize[2] + f.width / 4]});
+        }
     };
     while (av_read_frame(input.get(), packet.get()) >= 0) {
-        const bool video = packet->stream_index == index;
-        const int sent = video ? avcodec_send_packet(decoder.get(), packet.get()) : -1;
+        if (packet->stream_index == index && avcodec_send_packet(decoder.get(), packet.get()) >= 0)
+            take();
         av_packet_unref(packet.get());
-        if (sent >= 0 && avcodec_receive_frame(decoder.get(), frame.get()) >= 0)
-            return centre();
     }
     avcodec_send_packet(decoder.get(), nullptr);
-    if (avcodec_receive_frame(decoder.get(), frame.get()) >= 0)
-        return centre();
-    return {-1, -1, -1};
+    take();
+    return centres;
 }
 
 qs::av::Frame solidFrame(AVPixelFormat format, int width, int height, std::array<std::uint8_t, 4> bytes)
@@ -527,9 +527,28 @@ TEST_F(MovieWriterTest, AColourComesOutOfTheMovieAsItWentInWhateverTheFrameForma
         writer->appendVideo(*solidFrame(c.format, c.width, c.height, c.bytes), 100.0);
         writer->finish(101.0);
         ASSERT_FALSE(writer->failureReason());
-        const std::array<int, 3> yuv = firstPictureCentre(path());
+        const std::vector<std::array<int, 3>> pictures = pictureCentres(path());
+        ASSERT_FALSE(pictures.empty());
+        const std::array<int, 3> yuv = pictures.front();
         EXPECT_NEAR(yuv[0], 63, 2);
         EXPECT_NEAR(yuv[1], 102, 2);
         EXPECT_NEAR(yuv[2], 240, 2);
     }
+}
+
+// A frame that comes in a pause is held as it came and is the picture of the
+// resume and of the end.
+TEST_F(MovieWriterTest, AFrameArrivingInAPauseIsThePictureAfterTheResume)
+{
+    auto writer = make();
+    writer->appendVideo(*solidFrame(AV_PIX_FMT_BGR0, kWidth, kHeight, {0, 0, 255, 0}), 100.0); // red
+    writer->pause(101.0);
+    writer->appendVideo(*solidFrame(AV_PIX_FMT_BGR0, kWidth, kHeight, {255, 0, 0, 0}), 101.5); // blue
+    writer->resume(102.0);
+    writer->finish(103.0);
+    EXPECT_EQ(readMovie(path()).videoPts, ticks({0, 1, 1 + 1.0 / 600, 2 - 1.0 / 30}));
+    std::vector<int> luma;
+    for (const auto &yuv : pictureCentres(path()))
+        luma.push_back(std::abs(yuv[0] - 63) <= 3 ? 63 : std::abs(yuv[0] - 32) <= 3 ? 32 : yuv[0]);
+    EXPECT_EQ(luma, (std::vector<int>{63, 63, 32, 32}));
 }
