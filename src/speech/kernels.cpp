@@ -594,8 +594,8 @@ void int8Linear(ThreadPool &pool, const Linear &layer, const float *x, int m, fl
     const int blockPanels = int(std::clamp<size_t>((128u << 10) / panelBytes, 1, 8));
     const int blockRows = kPanel * blockPanels;
     const int colBlocks = (layer.out + blockRows - 1) / blockRows;
-    // Enough row chunks that every thread has work when there are few column blocks.
-    const int rowChunks = std::clamp(2 * pool.size() / std::max(1, colBlocks), 1, std::max(1, m / (4 * kTileRows)));
+    // Enough row chunks for about four tasks a thread, so that the last round leaves few threads idle.
+    const int rowChunks = std::clamp((4 * pool.size() + colBlocks - 1) / colBlocks, 1, std::max(1, m / (4 * kTileRows)));
     const int rowsPer = ((m + rowChunks - 1) / rowChunks + kTileRows - 1) / kTileRows * kTileRows;
     pool.parallelFor(colBlocks * rowChunks, [&](int task) {
         const int block = task / rowChunks, chunk = task % rowChunks;
