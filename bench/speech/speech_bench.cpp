@@ -149,7 +149,14 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-int runOne(const Shape &m, int threads)
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+int runOne(const Shape &m, int threads, bool encodeOnly)
 {
     QTemporaryDir dir;
     writeModel(m, dir.path());
@@ -168,8 +175,17 @@ int runOne(const Shape &m, int threads)
     };
     encodeWindow(arrays[0]); // warm-up: pages in the weights
     auto t0 = std::chrono::steady_clock::now();
+    double cpu0 = cpuSeconds();
     encodeWindow(arrays[0]);
     const double encoderMs = seconds(t0) * 1000;
+    if (encodeOnly) {
+        // Comparing variants on a busy machine: the processor time of a few windows.
+        for (int i = 0; i < 2; ++i)
+            encodeWindow(arrays[size_t(i + 1)]);
+        std::printf("%s: %.0f ms/window, %.2f CPU s/window\n", m.name, seconds(t0) * 1000 / 3,
+                    (cpuSeconds() - cpu0) / 3);
+        return 0;
+    }
 
     const auto &tk = model->tokens();
     const std::vector<int> prefix = {tk.startOfTranscript, tk.languageToken("en"), tk.transcribe};
@@ -194,6 +210,7 @@ int runOne(const Shape &m, int threads)
     const double tokenMs = seconds(t0) * 1000 / kTokens;
 
     t0 = std::chrono::steady_clock::now();
+    const double cpu1 = cpuSeconds();
     std::vector<CrossCache> caches;
     for (const auto &a : arrays)
         caches.push_back(encodeWindow(a));
@@ -203,8 +220,8 @@ int runOne(const Shape &m, int threads)
     const double encodeSeconds = seconds(t0);
     decodeBatch(ptrs, kTokens);
     const double batchSeconds = seconds(t0);
-    std::fprintf(stderr, "%s: batch encoding %.1f s, batch decoding %.1f s\n", m.name, encodeSeconds,
-                 batchSeconds - encodeSeconds);
+    std::fprintf(stderr, "%s: batch encoding %.1f s, batch decoding %.1f s, %.2f CPU s per audio s\n", m.name,
+                 encodeSeconds, batchSeconds - encodeSeconds, (cpuSeconds() - cpu1) / (kArrays * kArraySeconds));
     const double realTime = kArrays * kArraySeconds / batchSeconds;
 
     rusage usage{};
@@ -231,7 +248,7 @@ int main(int argc, char **argv)
         threads = args[t + 1].toInt();
     const int which = args.indexOf("--variant");
     if (which >= 0 && which + 1 < args.size())
-        return runOne(kShapes[args[which + 1].toInt() % 2], threads);
+        return runOne(kShapes[args[which + 1].toInt() % 2], threads, args.contains("--encode-only"));
     std::printf("speech engine on %d threads, %d arrays of %.0f s, %d tokens each\n", threads, kArrays, kArraySeconds,
                 kTokens);
     {

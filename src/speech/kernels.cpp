@@ -165,9 +165,10 @@ void useSingleThreadedBlas()
     std::call_once(once, [] { openblas_set_num_threads(1); });
 }
 
-void gemmNT(int m, int n, int k, const float *a, int lda, const float *b, int ldb, float *c, int ldc, float beta)
+void gemmNT(int m, int n, int k, const float *a, int lda, const float *b, int ldb, float *c, int ldc, float beta,
+            float alpha)
 {
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a, lda, b, ldb, beta, c, ldc);
+    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }
 
 void gemmNN(int m, int n, int k, const float *a, int lda, const float *b, int ldb, float *c, int ldc, float beta)
@@ -593,8 +594,8 @@ void int8Linear(ThreadPool &pool, const Linear &layer, const float *x, int m, fl
     const int blockPanels = int(std::clamp<size_t>((128u << 10) / panelBytes, 1, 8));
     const int blockRows = kPanel * blockPanels;
     const int colBlocks = (layer.out + blockRows - 1) / blockRows;
-    // Enough row chunks that every thread has work when there are few column blocks.
-    const int rowChunks = std::clamp(2 * pool.size() / std::max(1, colBlocks), 1, std::max(1, m / (4 * kTileRows)));
+    // Enough row chunks for about four tasks a thread, so that the last round leaves few threads idle.
+    const int rowChunks = std::clamp((4 * pool.size() + colBlocks - 1) / colBlocks, 1, std::max(1, m / (4 * kTileRows)));
     const int rowsPer = ((m + rowChunks - 1) / rowChunks + kTileRows - 1) / kTileRows * kTileRows;
     pool.parallelFor(colBlocks * rowChunks, [&](int task) {
         const int block = task / rowChunks, chunk = task % rowChunks;
@@ -739,74 +740,151 @@ inline float expOfNonPositive(float x)
     return p * scale * keep;
 }
 
-} // namespace
+// GELU, 0.5 x (1 + erf(x / sqrt 2)), with erf by Abramowitz and Stegun 7.1.26
+// (absolute error below 1.5e-7).
+constexpr float kInvSqrt2 = 0.70710678118654752f;
+constexpr float kErfP = 0.3275911f, kErfA1 = 0.254829592f, kErfA2 = -0.284496736f, kErfA3 = 1.421413741f,
+                kErfA4 = -1.453152027f, kErfA5 = 1.061405429f;
 
-// Exact GELU, 0.5 x (1 + erf(x / sqrt 2)), with erf by Abramowitz and Stegun
-// 7.1.26 (absolute error below 1.5e-7), branch-free so that it vectorises.
-__attribute__((target_clones("avx2", "default")))
-void gelu(float *x, long n)
+void geluPortable(float *x, long n)
 {
-    constexpr float kInvSqrt2 = 0.70710678118654752f;
-    constexpr float p = 0.3275911f, a1 = 0.254829592f, a2 = -0.284496736f, a3 = 1.421413741f,
-                    a4 = -1.453152027f, a5 = 1.061405429f;
     for (long i = 0; i < n; ++i) {
         const float v = x[i];
         const float z = std::fabs(v) * kInvSqrt2;
-        const float t = 1.0f / (1.0f + p * z);
-        const float poly = ((((a5 * t + a4) * t + a3) * t + a2) * t + a1) * t;
+        const float t = 1.0f / (1.0f + kErfP * z);
+        const float poly = ((((kErfA5 * t + kErfA4) * t + kErfA3) * t + kErfA2) * t + kErfA1) * t;
         const float e = 1.0f - poly * expOfNonPositive(-z * z); // erf(|v| / sqrt 2)
         const float erf = v < 0 ? -e : e;
         x[i] = 0.5f * v * (1.0f + erf);
     }
 }
 
-// e^(x[i] - shift) for every i, written so the compiler vectorises it.
-__attribute__((target_clones("avx2", "default")))
-float shiftedExpSum(float *x, int n, float shift)
+// expOfNonPositive on eight values, with short dependency chains: k rounded
+// directly, and 2^f (|f| <= 0.5) by its series in f, evaluated by Estrin's scheme.
+__attribute__((target("avx2,fma"))) inline __m256 expOfNonPositive8(__m256 x)
 {
-    for (int i = 0; i < n; ++i)
-        x[i] = expOfNonPositive(x[i] - shift);
-    // Eight partial sums, since a float sum in order does not vectorise.
-    float acc[8] = {};
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (int j = 0; j < 8; ++j)
-            acc[j] += x[i + j];
-    float sum = 0;
-    for (int j = 0; j < 8; ++j)
-        sum += acc[j];
-    for (; i < n; ++i)
-        sum += x[i];
-    return sum;
+    const __m256 lowest = _mm256_set1_ps(-126.0f);
+    const __m256 raw = _mm256_mul_ps(x, _mm256_set1_ps(1.44269504088896341f));
+    const __m256 keep = _mm256_cmp_ps(raw, lowest, _CMP_GT_OQ); // false for not-a-number too
+    const __m256 t = _mm256_max_ps(raw, lowest);
+    const __m256 k = _mm256_round_ps(t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256 f = _mm256_sub_ps(t, k);
+    // ln(2)^n / n!
+    const __m256 c1 = _mm256_set1_ps(0.69314718055994531f), c2 = _mm256_set1_ps(0.24022650695910071f),
+                 c3 = _mm256_set1_ps(0.05550410866482158f), c4 = _mm256_set1_ps(0.00961812910762848f),
+                 c5 = _mm256_set1_ps(0.00133335581464284f), c6 = _mm256_set1_ps(0.00015403530393381f);
+    const __m256 f2 = _mm256_mul_ps(f, f);
+    const __m256 lo = _mm256_fmadd_ps(c1, f, _mm256_set1_ps(1.0f));
+    const __m256 mid = _mm256_fmadd_ps(c3, f, c2);
+    const __m256 hi = _mm256_fmadd_ps(c6, f2, _mm256_fmadd_ps(c5, f, c4));
+    const __m256 f4 = _mm256_mul_ps(f2, f2);
+    const __m256 p = _mm256_fmadd_ps(f4, hi, _mm256_fmadd_ps(f2, mid, lo));
+    const __m256 scale =
+        _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(k), _mm256_set1_epi32(127)), 23));
+    return _mm256_and_ps(_mm256_mul_ps(p, scale), keep);
 }
 
-__attribute__((target_clones("avx2", "default")))
-float maxOf(const float *x, int n)
+__attribute__((target("avx2,fma"))) void geluAvx2(float *x, long n)
 {
-    float acc[8];
-    std::fill_n(acc, 8, -std::numeric_limits<float>::infinity());
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (int j = 0; j < 8; ++j)
-            acc[j] = acc[j] > x[i + j] ? acc[j] : x[i + j];
+    const __m256 signMask = _mm256_set1_ps(-0.0f);
+    long i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 v = _mm256_loadu_ps(x + i);
+        const __m256 z = _mm256_mul_ps(_mm256_andnot_ps(signMask, v), _mm256_set1_ps(kInvSqrt2));
+        const __m256 t = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_fmadd_ps(_mm256_set1_ps(kErfP), z, _mm256_set1_ps(1.0f)));
+        __m256 poly = _mm256_fmadd_ps(_mm256_set1_ps(kErfA5), t, _mm256_set1_ps(kErfA4));
+        poly = _mm256_fmadd_ps(poly, t, _mm256_set1_ps(kErfA3));
+        poly = _mm256_fmadd_ps(poly, t, _mm256_set1_ps(kErfA2));
+        poly = _mm256_fmadd_ps(poly, t, _mm256_set1_ps(kErfA1));
+        poly = _mm256_mul_ps(poly, t);
+        const __m256 e = _mm256_fnmadd_ps(poly, expOfNonPositive8(_mm256_mul_ps(_mm256_xor_ps(z, signMask), z)),
+                                          _mm256_set1_ps(1.0f));
+        const __m256 erf = _mm256_or_ps(e, _mm256_and_ps(v, signMask)); // e >= 0 takes the sign of v
+        _mm256_storeu_ps(x + i, _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(0.5f), v),
+                                              _mm256_add_ps(_mm256_set1_ps(1.0f), erf)));
+    }
+    geluPortable(x + i, n - i);
+}
+
+float maxPortable(const float *x, int n)
+{
     float mx = -std::numeric_limits<float>::infinity();
-    for (int j = 0; j < 8; ++j)
-        mx = std::max(mx, acc[j]);
-    for (; i < n; ++i)
+    for (int i = 0; i < n; ++i)
         mx = std::max(mx, x[i]);
     return mx;
 }
 
-void softmax(float *x, int n)
+void softmaxPortable(float *x, int n)
 {
-    const float mx = maxOf(x, n);
+    const float mx = maxPortable(x, n);
     if (!std::isfinite(mx)) {
         std::fill_n(x, n, 0.0f);
         return;
     }
-    const float inv = 1.0f / shiftedExpSum(x, n, mx);
+    float sum = 0;
+    for (int i = 0; i < n; ++i) {
+        x[i] = expOfNonPositive(x[i] - mx);
+        sum += x[i];
+    }
+    const float inv = 1.0f / sum;
     for (int i = 0; i < n; ++i)
         x[i] *= inv;
+}
+
+__attribute__((target("avx2,fma"))) void softmaxAvx2(float *x, int n)
+{
+    __m256 m0 = _mm256_set1_ps(-std::numeric_limits<float>::infinity()), m1 = m0;
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        m0 = _mm256_max_ps(m0, _mm256_loadu_ps(x + i));
+        m1 = _mm256_max_ps(m1, _mm256_loadu_ps(x + i + 8));
+    }
+    m0 = _mm256_max_ps(m0, m1);
+    __m128 m4 = _mm_max_ps(_mm256_castps256_ps128(m0), _mm256_extractf128_ps(m0, 1));
+    m4 = _mm_max_ps(m4, _mm_movehl_ps(m4, m4));
+    m4 = _mm_max_ss(m4, _mm_shuffle_ps(m4, m4, 1));
+    float mx = _mm_cvtss_f32(m4);
+    for (; i < n; ++i)
+        mx = std::max(mx, x[i]);
+    if (!std::isfinite(mx)) {
+        std::fill_n(x, n, 0.0f);
+        return;
+    }
+    const __m256 shift = _mm256_set1_ps(mx);
+    __m256 s0 = _mm256_setzero_ps(), s1 = s0;
+    i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256 e0 = expOfNonPositive8(_mm256_sub_ps(_mm256_loadu_ps(x + i), shift));
+        const __m256 e1 = expOfNonPositive8(_mm256_sub_ps(_mm256_loadu_ps(x + i + 8), shift));
+        _mm256_storeu_ps(x + i, e0);
+        _mm256_storeu_ps(x + i + 8, e1);
+        s0 = _mm256_add_ps(s0, e0);
+        s1 = _mm256_add_ps(s1, e1);
+    }
+    float sum = horizontalSum(_mm256_add_ps(s0, s1));
+    for (; i < n; ++i) {
+        x[i] = expOfNonPositive(x[i] - mx);
+        sum += x[i];
+    }
+    const float inv = 1.0f / sum;
+    const __m256 iv = _mm256_set1_ps(inv);
+    i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(x + i, _mm256_mul_ps(_mm256_loadu_ps(x + i), iv));
+    for (; i < n; ++i)
+        x[i] *= inv;
+}
+
+} // namespace
+
+void gelu(float *x, long n)
+{
+    hasAvx2() ? geluAvx2(x, n) : geluPortable(x, n);
+}
+
+void softmax(float *x, int n)
+{
+    hasAvx2() ? softmaxAvx2(x, n) : softmaxPortable(x, n);
 }
 
 void logSoftmax(const float *x, int n, float *out)

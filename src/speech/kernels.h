@@ -39,9 +39,9 @@ void softmax(float *x, int n);
 // Log-softmax of n values into out.
 void logSoftmax(const float *x, int n, float *out);
 
-// C (m x n) = A (m x k) B^T, with B of n rows and k columns; single-threaded.
+// C (m x n) = alpha A (m x k) B^T + beta C, with B of n rows and k columns; single-threaded.
 void gemmNT(int m, int n, int k, const float *a, int lda, const float *b, int ldb, float *c, int ldc,
-            float beta = 0.0f);
+            float beta = 0.0f, float alpha = 1.0f);
 // C (m x n) = A (m x k) B, with B of k rows and n columns; single-threaded.
 void gemmNN(int m, int n, int k, const float *a, int lda, const float *b, int ldb, float *c, int ldc,
             float beta = 0.0f);
