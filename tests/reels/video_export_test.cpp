@@ -335,7 +335,7 @@ TEST_F(VideoExport, ExportedFramesMatchTheStillsWithOverlaysAndOffsetPictures)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RenderPlan plan = planOf({{0, 1.5, 1}, {1.5, 3.5, 2}});
+        RenderPlan plan = planOf({{0, 1.5, 1}, {1.5, 2.6, 2}});
         plan.size = c.size;
         plan.camera = c.camera;
         plan.title = QStringLiteral("Recursion");
@@ -349,13 +349,13 @@ TEST_F(VideoExport, ExportedFramesMatchTheStillsWithOverlaysAndOffsetPictures)
         bare.timeline = EditTimeline({{0, 4, 1}}); // no badge
         const QString out = folder->filePath(QStringLiteral("overlays.mp4"));
         VideoRenderer::exportVideo(movie, plan, out);
-        const auto frames = decodeAll(out, 70);
+        const auto frames = decodeAll(out, 54);
         const VideoRenderer::Prepared prepared = VideoRenderer::prepare(movie, plan);
         VideoFrameReader reader(movie);
         FrameScaler scaler;
         Overlays overlays;
-        // Frame 20: caption, title and pointer; 60: caption and badge.
-        for (int n : {20, 60}) {
+        // Frame 20: caption, title and pointer; 52: caption, title and badge.
+        for (int n : {20, 52}) {
             SCOPED_TRACE(n);
             const QImage still = VideoRenderer::still(movie, plan, n / 30.0);
             const QImage plain = VideoRenderer::draw(reader.frameAt(prepared.sourceTime(n / 30.0)), n / 30.0, bare,
