@@ -603,34 +603,39 @@ bool drawPicture(const AVFrame &source, double t, const RenderPlan &plan, QSize 
         return false;
     const Placement p = place(source, t, plan, size);
     const Yuv background = yuvOf(backgroundColour);
-    if (p.drawn.isEmpty()) {
-        fill(picture, QRect(0, 0, picture.width, picture.height), background);
+    const QRect bounds(0, 0, picture.width, picture.height);
+    if (p.W <= 0 || p.H <= 0 || p.W0 <= 0 || p.H0 <= 0) {
+        fill(picture, bounds, background);
         return true;
     }
-    SwsContext *context = scaler.context(p.source.width(), p.source.height(), format, p.drawn.width(), p.drawn.height(),
-                                         AV_PIX_FMT_YUV420P, SWS_CS_ITU709, false, SWS_CS_ITU709, false);
-    const uint8_t *src[4];
-    offsetPlanes(source, p.source.left(), p.source.top(), src);
-    const QRect drawnChroma(p.drawn.left() >> 1, p.drawn.top() >> 1, (p.drawn.width() + 1) >> 1,
-                            (p.drawn.height() + 1) >> 1);
-    uint8_t *dst[4] = {
-        picture.data[0] + ptrdiff_t(p.drawn.top()) * picture.linesize[0] + p.drawn.left(),
-        picture.data[1] + ptrdiff_t(drawnChroma.top()) * picture.linesize[1] + drawnChroma.left(),
-        picture.data[2] + ptrdiff_t(drawnChroma.top()) * picture.linesize[2] + drawnChroma.left(),
-        nullptr,
-    };
-    sws_scale(context, src, source.linesize, 0, p.source.height(), dst, picture.linesize);
-    const QRect bounds(0, 0, picture.width, picture.height);
-    extendEdges(picture.data[0], picture.linesize[0], bounds, p.drawn, p.pictureArea);
-    for (int plane : {1, 2})
-        extendEdges(picture.data[plane], picture.linesize[plane], chromaBounds(picture),
-                    drawnChroma & chromaBounds(picture), chromaOf(p.pictureArea));
-    // The background goes in last: the scaler's rows may run on past the picture.
-    for (const QRect &part : QRegion(bounds).subtracted(QRegion(p.pictureArea)))
-        fillPlane(picture.data[0], picture.linesize[0], part, background.y);
-    for (const QRect &part : QRegion(chromaBounds(picture)).subtracted(QRegion(chromaOf(p.pictureArea)))) {
-        fillPlane(picture.data[1], picture.linesize[1], part, background.u);
-        fillPlane(picture.data[2], picture.linesize[2], part, background.v);
+    if (p.drawn.isEmpty())
+        fill(picture, bounds, background);
+    else {
+        SwsContext *context = scaler.context(p.source.width(), p.source.height(), format, p.drawn.width(),
+                                             p.drawn.height(), AV_PIX_FMT_YUV420P, SWS_CS_ITU709, false,
+                                             SWS_CS_ITU709, false);
+        const uint8_t *src[4];
+        offsetPlanes(source, p.source.left(), p.source.top(), src);
+        const QRect drawnChroma(p.drawn.left() >> 1, p.drawn.top() >> 1, (p.drawn.width() + 1) >> 1,
+                                (p.drawn.height() + 1) >> 1);
+        uint8_t *dst[4] = {
+            picture.data[0] + ptrdiff_t(p.drawn.top()) * picture.linesize[0] + p.drawn.left(),
+            picture.data[1] + ptrdiff_t(drawnChroma.top()) * picture.linesize[1] + drawnChroma.left(),
+            picture.data[2] + ptrdiff_t(drawnChroma.top()) * picture.linesize[2] + drawnChroma.left(),
+            nullptr,
+        };
+        sws_scale(context, src, source.linesize, 0, p.source.height(), dst, picture.linesize);
+        extendEdges(picture.data[0], picture.linesize[0], bounds, p.drawn, p.pictureArea);
+        for (int plane : {1, 2})
+            extendEdges(picture.data[plane], picture.linesize[plane], chromaBounds(picture),
+                        drawnChroma & chromaBounds(picture), chromaOf(p.pictureArea));
+        // The background goes in last: the scaler's rows may run on past the picture.
+        for (const QRect &part : QRegion(bounds).subtracted(QRegion(p.pictureArea)))
+            fillPlane(picture.data[0], picture.linesize[0], part, background.y);
+        for (const QRect &part : QRegion(chromaBounds(picture)).subtracted(QRegion(chromaOf(p.pictureArea)))) {
+            fillPlane(picture.data[1], picture.linesize[1], part, background.u);
+            fillPlane(picture.data[2], picture.linesize[2], part, background.v);
+        }
     }
 
     if (auto pointer = pointerLayer(p, plan, overlays))

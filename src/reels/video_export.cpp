@@ -129,6 +129,8 @@ void ExportEncoder::encode(AVCodecContext *codec, AVStream *stream, AVFrame *fra
 av::Frame ExportEncoder::blankPicture() const
 {
     const AVCodecContext *c = videoCodec_.get();
+    if (!c)
+        throw av::AvError("blankPicture", AVERROR(EINVAL)); // a movie of sound alone has no pictures
     av::Frame picture = av::allocFrame();
     picture->format = c->pix_fmt;
     picture->width = c->width;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -334,7 +335,7 @@ TEST_F(VideoExport, ExportedFramesMatchTheStillsWithOverlaysAndOffsetPictures)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RenderPlan plan = planOf({{0, 1.5, 1}, {1.5, 3.5, 2}});
+        RenderPlan plan = planOf({{0, 1.5, 1}, {1.5, 2.6, 2}});
         plan.size = c.size;
         plan.camera = c.camera;
         plan.title = QStringLiteral("Recursion");
@@ -348,13 +349,13 @@ TEST_F(VideoExport, ExportedFramesMatchTheStillsWithOverlaysAndOffsetPictures)
         bare.timeline = EditTimeline({{0, 4, 1}}); // no badge
         const QString out = folder->filePath(QStringLiteral("overlays.mp4"));
         VideoRenderer::exportVideo(movie, plan, out);
-        const auto frames = decodeAll(out, 70);
+        const auto frames = decodeAll(out, 54);
         const VideoRenderer::Prepared prepared = VideoRenderer::prepare(movie, plan);
         VideoFrameReader reader(movie);
         FrameScaler scaler;
         Overlays overlays;
-        // Frame 20: caption, title and pointer; 60: caption and badge.
-        for (int n : {20, 60}) {
+        // Frame 20: caption, title and pointer; 52: caption, title and badge.
+        for (int n : {20, 52}) {
             SCOPED_TRACE(n);
             const QImage still = VideoRenderer::still(movie, plan, n / 30.0);
             const QImage plain = VideoRenderer::draw(reader.frameAt(prepared.sourceTime(n / 30.0)), n / 30.0, bare,
@@ -378,10 +379,21 @@ TEST_F(VideoExport, DrawingIntoTheEncodersPictureMatchesTheFrameDrawing)
     const AVFrame &frame = reader.frameAt(1.0);
     FrameScaler scaler;
     Overlays overlays;
-    // Side bars on an odd column, top and bottom bars, and an unscaled picture off the corner.
-    for (const QSize size : {QSize(400, 200), QSize(402, 200), QSize(200, 400), QSize(330, 250)}) {
+    struct Case {
+        QSize size;
+        CameraPath camera = CameraPath::whole();
+    };
+    // Side bars on an odd column, top and bottom bars, an unscaled picture off the
+    // corner, and a camera that sees nothing of the picture under a caption.
+    const Case cases[] = {{QSize(400, 200)}, {QSize(402, 200)}, {QSize(200, 400)}, {QSize(330, 250)},
+                          {QSize(320, 240), CameraPath(CameraPath::View{-2, 0.5, 0.5, 0.5}, {}, 0.6)}};
+    for (const Case &c : cases) {
+        const QSize size = c.size;
         SCOPED_TRACE(size.width());
-        const RenderPlan plan = planOf({{0, 4, 1}});
+        RenderPlan plan = planOf({{0, 4, 1}});
+        plan.camera = c.camera;
+        plan.captions = CaptionTrack({TranscriptWord{QStringLiteral("hello"), 0.5, 1.5, false}});
+        plan.captionScale = 4;
         ExportEncoder encoder(folder->filePath(QStringLiteral("unused.mp4")), size, false);
         av::Frame picture = encoder.blankPicture();
         std::memset(picture->buf[0]->data, 7, picture->buf[0]->size); // what the picture held before
@@ -391,6 +403,36 @@ TEST_F(VideoExport, DrawingIntoTheEncodersPictureMatchesTheFrameDrawing)
         const QImage drawn = toImage(*picture);
         const QImage expected = VideoRenderer::draw(frame, 1.0, plan, size, overlays, scaler);
         EXPECT_LT(difference(drawn, expected), 2.0);
+        RenderPlan bare = plan;
+        bare.captions.reset();
+        const QImage uncaptioned = VideoRenderer::draw(frame, 1.0, bare, size, overlays, scaler);
+        QRect caption;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (expected.pixel(x, y) != uncaptioned.pixel(x, y))
+                    caption |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(caption.isEmpty());
+        // Over the caption: each luma sample is the drawn pixel's, each colour
+        // sample the mean of its four pixels', in BT.709 studio range.
+        auto yuv = [](QRgb c) {
+            const double r = qRed(c), g = qGreen(c), b = qBlue(c);
+            return std::array<double, 3>{16 + 0.18259 * r + 0.61423 * g + 0.06201 * b,
+                                         128 - 0.10064 * r - 0.33857 * g + 0.43922 * b,
+                                         128 + 0.43922 * r - 0.39894 * g - 0.04027 * b};
+        };
+        for (int y = caption.top(); y <= caption.bottom(); ++y)
+            for (int x = caption.left(); x <= caption.right(); ++x)
+                ASSERT_NEAR(picture->data[0][y * picture->linesize[0] + x], yuv(expected.pixel(x, y))[0], 3)
+                    << x << "," << y;
+        for (int cy = (caption.top() + 1) / 2; cy <= (caption.bottom() - 1) / 2; ++cy)
+            for (int cx = (caption.left() + 1) / 2; cx <= (caption.right() - 1) / 2; ++cx)
+                for (int k : {1, 2}) {
+                    double mean = 0;
+                    for (int dy : {0, 1})
+                        for (int dx : {0, 1})
+                            mean += yuv(expected.pixel(2 * cx + dx, 2 * cy + dy))[size_t(k)] / 4;
+                    ASSERT_NEAR(picture->data[k][cy * picture->linesize[k] + cx], mean, 3) << cx << "," << cy;
+                }
         // A pixel beside the picture may share its colour sample with the picture's edge.
         auto clear = [&](int x, int y) {
             for (int dy = -1; dy <= 1; ++dy)
