@@ -41,19 +41,6 @@ QString cutAtGraphemes(const QString &text, qsizetype count, qsizetype bytes)
     return text.left(end);
 }
 
-QString userText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const QsError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("The export couldn't be finished.");
-}
-
 // The same folder and name with the extension "srt".
 QString subtitlesPath(const QString &video)
 {
@@ -281,7 +268,7 @@ QCoro::Task<void> AppModel::runExport(TaskHandle &task, QList<ExportStep> steps,
             revealFiles(urls);
         }
     } else if (failure && !task.isCancelled()) {
-        show(userText(failure), ToastKind::error);
+        show(userMessage(failure, QStringLiteral("The export couldn't be finished.")), ToastKind::error);
     }
     setExportJob(std::nullopt);
     if (exportTask_.get() == &task)

@@ -33,19 +33,6 @@ FileError missingFile(const QString &name)
     return FileError(QStringLiteral("The file “%1” couldn't be opened because there is no such file.").arg(name));
 }
 
-QString userText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const QsError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("The job couldn't be finished.");
-}
-
 } // namespace
 
 bool AppModel::hasService(TranscriptionJob::Kind kind) const
@@ -235,7 +222,7 @@ QCoro::Task<void> AppModel::runJob(TaskHandle &task, TranscriptionJob::Kind kind
             break;
         }
     } else if (failure && !task.isCancelled()) {
-        setJob(id, TranscriptionJob{kind, TranscriptionJob::State::failed(userText(failure))});
+        setJob(id, TranscriptionJob{kind, TranscriptionJob::State::failed(userMessage(failure, QStringLiteral("The job couldn't be finished.")))});
     }
 
     if (!self)

@@ -17,18 +17,9 @@ namespace {
 const QString didntStart = QStringLiteral("Recording didn't start");
 const QString wasntSaved = QStringLiteral("Recording wasn't saved");
 
-// The user-facing text of whatever a failed step threw.
 QString errorText(const std::exception_ptr &error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const QsError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("An unknown error occurred.");
-    }
+    return userMessage(error, QStringLiteral("An unknown error occurred."));
 }
 
 void removeFolder(const QString &folder)

@@ -37,4 +37,19 @@ public:
     using QsError::QsError;
 };
 
+// The text a person is shown for a caught failure: a QsError's message, another
+// exception's what(), else the fallback.
+inline QString userMessage(const std::exception_ptr &error, const QString &fallback)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const QsError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return fallback;
+}
+
 } // namespace qs
