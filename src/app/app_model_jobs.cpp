@@ -33,6 +33,18 @@ FileError missingFile(const QString &name)
     return FileError(QStringLiteral("The file “%1” couldn't be opened because there is no such file.").arg(name));
 }
 
+// The metadata and transcript a notes or reels job works from.
+std::pair<LectureMeta, Transcript> lectureDocuments(const QString &folder)
+{
+    auto meta = LectureFolders::meta(folder);
+    if (!meta)
+        throw missingFile(LectureFolders::metaName);
+    auto transcript = Transcript::read(folder);
+    if (!transcript)
+        throw missingFile(Transcript::fileName);
+    return {std::move(*meta), std::move(*transcript)};
+}
+
 } // namespace
 
 bool AppModel::hasService(TranscriptionJob::Kind kind) const
@@ -274,15 +286,10 @@ QCoro::Task<void> AppModel::run(TranscriptionJob::Kind kind, QString folder, QSt
         auto service = notesService_;
         if (!service)
             throw Cancelled();
-        const auto meta = LectureFolders::meta(folder);
-        if (!meta)
-            throw missingFile(LectureFolders::metaName);
-        const auto transcript = Transcript::read(folder);
-        if (!transcript)
-            throw missingFile(Transcript::fileName);
-        const bool basicOnly = basicOnlyJobs_.erase(meta->id) > 0;
+        const auto [meta, transcript] = lectureDocuments(folder);
+        const bool basicOnly = basicOnlyJobs_.erase(meta.id) > 0;
         auto future =
-            startOnWorker([service, folder, meta = *meta, transcript = *transcript, basicOnly, progress, cancel] {
+            startOnWorker([service, folder, meta, transcript, basicOnly, progress, cancel] {
                 service->makeNotes(folder, meta, transcript, basicOnly, progress, cancel);
             });
         auto outcome = co_await future;
@@ -293,14 +300,9 @@ QCoro::Task<void> AppModel::run(TranscriptionJob::Kind kind, QString folder, QSt
         auto service = reelService_;
         if (!service)
             throw Cancelled();
-        const auto meta = LectureFolders::meta(folder);
-        if (!meta)
-            throw missingFile(LectureFolders::metaName);
-        const auto transcript = Transcript::read(folder);
-        if (!transcript)
-            throw missingFile(Transcript::fileName);
+        const auto [meta, transcript] = lectureDocuments(folder);
         const FractionProgress fraction = [progress](double f) { progress(TranscriptionStage::cuttingReels(f)); };
-        auto future = startOnWorker([service, folder, meta = *meta, transcript = *transcript, fraction, cancel] {
+        auto future = startOnWorker([service, folder, meta, transcript, fraction, cancel] {
             service->pickReels(folder, meta, transcript, fraction, cancel);
         });
         auto outcome = co_await future;
