@@ -1,8 +1,13 @@
 // Exports a generated class (1920×1080, with captions, cuts, sped-up stretches and
-// zooms) and times it against Debian's ffmpeg doing a crop/scale + H.264 encode of
-// the same length from the same source.
+// zooms) and times it against Debian's ffmpeg doing a bilinear crop/scale + H.264
+// encode (same preset, quality, profile and key-frame interval) of the same length
+// from the same source, in the same run. Pin it to the cores to compare on
+// (taskset -c 0-7); the CPU-seconds lines matter more than the times on a busy machine.
 //
 //   bench_render [--minutes N] [--keep DIR]
+//
+// N: the class's length, 10 by default (2 for a quick run); DIR keeps the class
+// and both videos, and a class already there is used again.
 #include "reels/render_plan.h"
 #include "reels/video_composition.h"
 #include "reels/video_export.h"
@@ -13,6 +18,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <sys/resource.h>
 
 #include <cmath>
 #include <numbers>
@@ -76,6 +83,21 @@ RenderPlan classPlan(double seconds)
     return plan;
 }
 
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -104,16 +126,20 @@ int main(int argc, char **argv)
     const RenderPlan plan = classPlan(seconds);
     const double duration = plan.timeline.duration();
 
+    const QString loadBefore = loadAverage();
     QElapsedTimer timer;
+    const double ourCpuStart = cpuSeconds(RUSAGE_SELF);
     timer.start();
     VideoRenderer::exportVideo(source, plan, dir + QStringLiteral("/ours.mp4"));
     const double ours = timer.nsecsElapsed() / 1e9;
+    const double ourCpu = cpuSeconds(RUSAGE_SELF) - ourCpuStart;
 
+    const double theirCpuStart = cpuSeconds(RUSAGE_CHILDREN);
     timer.restart();
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {"-v", "error", "-y", "-i", source, "-t", QString::number(duration, 'f', 3), "-vf",
-                  "crop=1440:810:240:135,scale=1920:1080", "-r", "30", "-c:v", "libx264", "-preset", "veryfast",
+                  "crop=1440:810:240:135,scale=1920:1080:flags=bilinear", "-r", "30", "-c:v", "libx264", "-preset", "veryfast",
                   "-crf", "20", "-profile:v", "high", "-pix_fmt", "yuv420p", "-g", "60", "-c:a", "aac", "-b:a",
                   "160k", "-movflags", "+faststart", dir + QStringLiteral("/ffmpeg.mp4")});
     if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
@@ -121,10 +147,18 @@ int main(int argc, char **argv)
         return 1;
     }
     const double theirs = timer.nsecsElapsed() / 1e9;
+    const double theirCpu = cpuSeconds(RUSAGE_CHILDREN) - theirCpuStart;
 
     out << QStringLiteral("edited video: %1 s of output from %2 s of class\n").arg(duration, 0, 'f', 1).arg(seconds);
     out << QStringLiteral("ours:   %1 s (%2x real time; target at least 4x)\n").arg(ours, 0, 'f', 2).arg(duration / ours, 0, 'f', 2);
     out << QStringLiteral("ffmpeg: %1 s\n").arg(theirs, 0, 'f', 2);
     out << QStringLiteral("ours / ffmpeg: %1 (target at most 1.3)\n").arg(ours / theirs, 0, 'f', 2);
+    out << QStringLiteral("cpu: ours %1 s, ffmpeg %2 s; %3 and %4 cpu-s per output s; ours / ffmpeg %5\n")
+               .arg(ourCpu, 0, 'f', 1)
+               .arg(theirCpu, 0, 'f', 1)
+               .arg(ourCpu / duration, 0, 'f', 3)
+               .arg(theirCpu / duration, 0, 'f', 3)
+               .arg(ourCpu / theirCpu, 0, 'f', 2);
+    out << QStringLiteral("load average: %1 before, %2 after\n").arg(loadBefore, loadAverage());
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 
 using namespace qs::speech;
 
@@ -148,7 +149,14 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-int runOne(const Shape &m, int threads)
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+int runOne(const Shape &m, int threads, bool encodeOnly)
 {
     QTemporaryDir dir;
     writeModel(m, dir.path());
@@ -167,8 +175,17 @@ int runOne(const Shape &m, int threads)
     };
     encodeWindow(arrays[0]); // warm-up: pages in the weights
     auto t0 = std::chrono::steady_clock::now();
+    double cpu0 = cpuSeconds();
     encodeWindow(arrays[0]);
     const double encoderMs = seconds(t0) * 1000;
+    if (encodeOnly) {
+        // Comparing variants on a busy machine: the processor time of a few windows.
+        for (int i = 0; i < 2; ++i)
+            encodeWindow(arrays[size_t(i + 1)]);
+        std::printf("%s: %.0f ms/window, %.2f CPU s/window\n", m.name, seconds(t0) * 1000 / 3,
+                    (cpuSeconds() - cpu0) / 3);
+        return 0;
+    }
 
     const auto &tk = model->tokens();
     const std::vector<int> prefix = {tk.startOfTranscript, tk.languageToken("en"), tk.transcribe};
@@ -193,6 +210,7 @@ int runOne(const Shape &m, int threads)
     const double tokenMs = seconds(t0) * 1000 / kTokens;
 
     t0 = std::chrono::steady_clock::now();
+    const double cpu1 = cpuSeconds();
     std::vector<CrossCache> caches;
     for (const auto &a : arrays)
         caches.push_back(encodeWindow(a));
@@ -202,8 +220,8 @@ int runOne(const Shape &m, int threads)
     const double encodeSeconds = seconds(t0);
     decodeBatch(ptrs, kTokens);
     const double batchSeconds = seconds(t0);
-    std::fprintf(stderr, "%s: batch encoding %.1f s, batch decoding %.1f s\n", m.name, encodeSeconds,
-                 batchSeconds - encodeSeconds);
+    std::fprintf(stderr, "%s: batch encoding %.1f s, batch decoding %.1f s, %.2f CPU s per audio s\n", m.name,
+                 encodeSeconds, batchSeconds - encodeSeconds, (cpuSeconds() - cpu1) / (kArrays * kArraySeconds));
     const double realTime = kArrays * kArraySeconds / batchSeconds;
 
     rusage usage{};
@@ -230,21 +248,37 @@ int main(int argc, char **argv)
         threads = args[t + 1].toInt();
     const int which = args.indexOf("--variant");
     if (which >= 0 && which + 1 < args.size())
-        return runOne(kShapes[args[which + 1].toInt() % 2], threads);
+        return runOne(kShapes[args[which + 1].toInt() % 2], threads, args.contains("--encode-only"));
     std::printf("speech engine on %d threads, %d arrays of %.0f s, %d tokens each\n", threads, kArrays, kArraySeconds,
                 kTokens);
     {
-        // The baseline: one large float product on the same pool, in GFLOPS.
+        // The baseline: one large float product on the same pool, in GFLOPS; then the same
+        // product with 8-bit weights, counted as the float operations it stands for.
         const int m = 1500, k = 1280, n = 5120;
-        std::vector<float> x(size_t(m) * k, 0.01f), w(size_t(n) * k, 0.02f), y(size_t(m) * n);
+        std::vector<float> x(size_t(m) * k), w(size_t(n) * k), y(size_t(m) * n);
+        uint64_t seed = 7;
+        for (auto *v : {&x, &w})
+            for (auto &e : *v)
+                e = float(nextRandom(seed) % 2001) / 1000.0f - 1.0f;
         ThreadPool pool(threads);
-        const Linear layer{k, n, w.data(), nullptr, nullptr, nullptr};
-        linear(pool, layer, x.data(), m, y.data());
-        const auto t0 = std::chrono::steady_clock::now();
-        linear(pool, layer, x.data(), m, y.data());
-        std::printf("baseline: %.0f GFLOPS in a 1500x1280x5120 float product on this pool\n",
-                    2.0 * m * n * k / seconds(t0) / 1e9);
+        const TensorData q = quantizeRows(w, {n, k});
+        const Linear layers[] = {{k, n, w.data(), nullptr, nullptr, nullptr},
+                                 {k, n, nullptr, q.quantized.data(), q.scales.data(), nullptr}};
+        const char *labels[] = {"baseline", "8-bit"};
+        for (int i = 0; i < 2; ++i) {
+            linear(pool, layers[i], x.data(), m, y.data());
+            double best = 1e9;
+            for (int rep = 0; rep < 3; ++rep) {
+                const auto t0 = std::chrono::steady_clock::now();
+                linear(pool, layers[i], x.data(), m, y.data());
+                best = std::min(best, seconds(t0));
+            }
+            std::printf("%s: %.0f GFLOPS in a 1500x1280x5120 %s product on this pool\n", labels[i],
+                        2.0 * m * n * k / best / 1e9, i == 0 ? "float" : "8-bit weight");
+        }
     }
+    if (args.contains("--products"))
+        return 0;
     std::printf("%-36s %10s %10s %10s %11s %10s\n", "model", "ms/window", "GFLOPS", "ms/token", "real time",
                 "peak MB");
     std::fflush(stdout);

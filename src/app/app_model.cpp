@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -107,6 +108,14 @@ bool AppModel::openPermissionSettings(CapturePermission permission)
 
 void AppModel::trashItem(const QString &path)
 {
+    // Qt puts the item in the working folder when it cannot make the home
+    // Trash (a data folder that does not exist yet): make it first.
+    const QString trash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    for (const QString &sub : {QStringLiteral("/files"), QStringLiteral("/info")})
+        if (!QDir().mkpath(trash + sub))
+            throw FileError(QStringLiteral("The Trash folder “%1” couldn't be made.").arg(trash));
+    QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile file(path);
     if (!file.moveToTrash())
         throw FileError(file.errorString().isEmpty()
@@ -345,7 +354,6 @@ QS_PUBLISHED_SETTER(bool, launchAtLogin_, setLaunchAtLogin, launchAtLoginChanged
 QS_PUBLISHED_SETTER(double, typeScale_, setTypeScale, typeScaleChanged)
 QS_PUBLISHED_SETTER(bool, isEditingShortcut_, setIsEditingShortcut, isEditingShortcutChanged)
 QS_PUBLISHED_SETTER(const SimulatedSet &, simulated_, setSimulated, simulatedChanged)
-QS_PUBLISHED_SETTER(bool, showsSampleData_, setShowsSampleData, showsSampleDataChanged)
 QS_PUBLISHED_SETTER(const JobMap &, jobs_, setJobs, jobsChanged)
 QS_PUBLISHED_SETTER(const std::optional<ExportJob> &, exportJob_, setExportJob, exportJobChanged)
 

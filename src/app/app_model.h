@@ -3,13 +3,16 @@
 #include "accounts/account_client.h"
 #include "app/app_types.h"
 #include "app/capture_environment.h"
+#include "app/delete_prompt.h"
 #include "app/level_meter.h"
 #include "app/task_handle.h"
 #include "capture/record_shortcut.h"
 #include "capture/recording_engine.h"
 #include "library/lecture.h"
+#include "library/lecture_meta.h"
 #include "library/lecture_store.h"
 #include "library/processing_services.h"
+#include "reels/class_material.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -235,22 +238,109 @@ public:
     void stopRecording();
 
     // Recording control.
+    void toggleRecording();  // debounced: start, stop or cancel the countdown
+    void startRecording();   // only when idle
+    void cancelCountdown();
+    void togglePause();
+    std::shared_ptr<TaskHandle> startTask() const { return startTask_; }
+    std::shared_ptr<TaskHandle> saveTask() const { return saveTask_; }
+    const std::optional<QString> &recordingFolder() const { return recordingFolder_; }
+    QTimer *ticker() const { return ticker_; }
+    static constexpr double toggleDebounce = 0.4; // seconds
+    static constexpr std::chrono::milliseconds countdownStep{850};
+    static constexpr std::chrono::milliseconds liveTickInterval{100};
+    static constexpr std::chrono::milliseconds simulatedTickInterval{250};
+    static inline const QString untitledClass = QStringLiteral("Untitled class");
 
     // Sign-in and account state.
+    bool usesRealAccount() const; // live and not showing the sample library
+    bool hasServer() const;
+    bool hasSession() const;
+    bool requiresSignIn() const;
+    QCoro::Task<void> refreshAccount();
+    QCoro::Task<void> sendSignInLink(const QString &email, const QString &name);
+    // A "quillstead://signin?token=…" link as it was handed over. Taken only
+    // while this device has an open link request and no session, one at a time.
+    QCoro::Task<void> open(const QString &link);
+    void showAccount();
+    QCoro::Task<void> finishSignIn(const QString &token);
+    QCoro::Task<void> signOut();
+    QCoro::Task<bool> setName(const QString &name);
+    void claim(const QUuid &lecture);
+    // When the last link request was sent (ISO date); cleared by a sign-in.
+    static inline const QString signInRequestKey = QStringLiteral("signInRequestedAt");
+    static constexpr qint64 signInRequestSeconds = 60 * 60;
+    bool hasOpenLinkRequest() const;
 
     // Sample mode.
+    // The account refresh the last switch to the real library started.
+    std::shared_ptr<TaskHandle> accountRefreshTask() const { return accountRefresh_; }
 
     // Quitting with unfinished work.
+    bool hasUnsavedRecording() const;
+    bool hasUnfinishedWork() const;
+    QCoro::Task<void> saveBeforeQuitting();
+    QCoro::Task<void> finishBeforeQuitting();
+    // How long a quit waits for a recording to be saved; the scan repairs the rest.
+    static constexpr std::chrono::seconds quitSaveLimit{60};
+    void setQuitSaveLimit(std::chrono::milliseconds limit) { quitLimit_ = limit; }
+    // Tests stand a running export in without rendering one.
+    void setExportTaskForTesting(std::shared_ptr<TaskHandle> task) { exportTask_ = std::move(task); }
 
     // Processing jobs.
+    // The requests take the lecture's identifier; the store is asked when the job starts and ends.
+    void requestTranscript(const QUuid &lecture);
+    void requestEnglish(const QUuid &lecture);
+    // Notes, or a transcript first when there is none; basicOnly keeps them on this computer.
+    void requestNotes(const QUuid &lecture, bool basicOnly);
+    void askForNotes(const QUuid &lecture) { requestNotes(lecture, false); }
+    // Reels, or a transcript first when there is none.
+    void requestReels(const QUuid &lecture);
     // Starts the first queued job when the queue may run.
     void startNextJob();
+    // Removes the lecture's job, waiting, running or failed; a running one is cancelled.
+    void cancelTranscription(const QUuid &lecture);
     // Draws "notes.pdf" again from the edited "notes.json"; true when it was drawn.
     bool redrawNotesPDF(const QUuid &lecture);
+    // Writes "captions.srt" into the lecture folder; its path, or none.
+    std::optional<QString> exportSubtitles(const Lecture &lecture);
+    const QList<QUuid> &jobQueue() const { return jobQueue_; }
+    std::optional<QUuid> runningJobLecture() const;
+    std::shared_ptr<TaskHandle> runningJobTask() const;
+    const std::set<QUuid> &basicOnlyJobs() const { return basicOnlyJobs_; }
 
     // Export.
+    // One file of an export. run writes the file at the path it is given,
+    // blocking, off the GUI thread; progress takes fractions from 0 to 1.
+    struct ExportStep {
+        QString label;
+        QString url; // absolute path of the file written
+        std::function<void(const QString &target, const FractionProgress &progress, const CancelToken &cancel)> run;
+    };
+    static inline const QString exportRunningText = QStringLiteral("Wait for the current export to finish.");
+    static inline const QString nothingToExportText = QStringLiteral("There's nothing to export from this class yet.");
+    // The three exports return at once; the export task writes the files.
+    void exportAll(const Lecture &lecture, const QString &folder);
+    void exportVideo(const Lecture &lecture, const QString &file);
+    void exportKeptReels(const Lecture &lecture);
+    void cancelExport();
+    std::shared_ptr<TaskHandle> exportTask() const { return exportTask_; }
+    std::optional<ClassMaterial> material(const Lecture &lecture) const;
+    ClassMaterial::FullOptions fullOptions(const Lecture &lecture) const;
+    std::optional<RenderPlan> reelPlan(const Reel &reel, const Lecture &lecture, const ClassMaterial &material) const;
+    // A file-name-safe form of a title: at most 80 characters and 200 UTF-8 bytes.
+    static QString fileName(const QString &title);
 
     // Deletion.
+    // The confirmation's texts; reads the store, changes nothing.
+    DeletePrompt prompt(const DeleteRequest &request) const;
+    // Performs a confirmed request; shows nothing of its own.
+    QCoro::Task<void> performDelete(DeleteRequest request);
+    QCoro::Task<void> deleteLecture(QUuid lecture);
+    QCoro::Task<void> deleteNotes(QUuid lecture);
+    QCoro::Task<void> deleteSection(QUuid section, QUuid lecture);
+    void deleteReel(const QUuid &reel, const QUuid &lecture);
+    void deleteKeyPoint(int position, const QUuid &section, const QUuid &lecture);
 
     // Published properties.
     SidebarItem sidebar() const { return sidebar_; }
@@ -454,6 +544,26 @@ private:
     std::optional<QString> recordingFolder_; // left out of library scans
     double lastToggle_ = -std::numeric_limits<double>::infinity(); // monotonic seconds
 
+    // Recording control state.
+    std::optional<LectureMeta> recordingMeta_; // what the first writes put in "meta.json"
+    QCoro::Task<bool> prepareToRecord();
+    QCoro::Task<bool> countDown(TaskHandle &task);
+    QCoro::Task<void> beginLiveRecording();
+    QCoro::Task<void> finishLiveRecording();
+    void startTicker(std::chrono::milliseconds interval, std::function<void(AppModel &)> action);
+    void liveTick();
+    void beginSimulatedRecording();
+    void simulatedTick();
+    void finishSimulatedRecording();
+
+    // Sign-in state.
+    void carryName();
+    bool exchanging_ = false; // a link's token is being exchanged
+    std::shared_ptr<TaskHandle> accountRefresh_;
+
+    // Quitting state.
+    std::chrono::milliseconds quitLimit_ = quitSaveLimit;
+
     // Capture sources, microphones and permissions.
     SourceList sources_ = CaptureEnvironment::sampleSources();
     MicrophoneList microphones_ = CaptureEnvironment::sampleMicrophones();
@@ -489,10 +599,34 @@ private:
     JobMap jobs_;
     QList<QUuid> jobQueue_;
     std::optional<std::pair<QUuid, std::shared_ptr<TaskHandle>>> runningJob_;
+    quint64 jobSerial_ = 0; // tags progress reports with the job they belong to
+    bool watchesPhase_ = false;
+    bool hasService(TranscriptionJob::Kind kind) const;
+    QCoro::Task<void> runJob(TaskHandle &task, TranscriptionJob::Kind kind, QUuid lecture, Lecture started,
+                             QString folder, QString movie, QString model, quint64 serial);
+    QCoro::Task<void> run(TranscriptionJob::Kind kind, QString folder, QString movie, QString model,
+                          StageProgress progress, CancelToken cancel);
+    void note(const TranscriptionStage &stage, const QUuid &lecture);
+    void setJob(const QUuid &lecture, const std::optional<TranscriptionJob> &job);
+    void watchPhase();
 
     // Export.
     std::optional<ExportJob> exportJob_;
     std::shared_ptr<TaskHandle> exportTask_;
+    quint64 exportSerial_ = 0; // tags progress reports with their export
+    QList<ExportStep> reelSteps(const QList<Reel> &reels, const Lecture &lecture, const QString &folder) const;
+    std::optional<ExportStep> videoStep(const Lecture &lecture, const QString &file) const;
+    void start(QList<ExportStep> steps, const QUuid &lecture, const QString &done);
+    QCoro::Task<void> runExport(TaskHandle &task, QList<ExportStep> steps, QString done, quint64 serial);
+    // Stops and awaits the lecture's job and export, before its files go.
+    QCoro::Task<void> stopWork(QUuid lecture);
+
+    // Cancels the running job and export when the model goes away; declared
+    // last so it runs first.
+    struct WorkStop {
+        AppModel *model;
+        ~WorkStop();
+    } workStop_{this};
 };
 
 } // namespace qs

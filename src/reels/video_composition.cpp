@@ -10,9 +10,13 @@ extern "C" {
 #include <QLocale>
 #include <QPainter>
 #include <QRegion>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 namespace qs {
 
@@ -96,26 +100,55 @@ void offsetPlanes(const AVFrame &frame, int x, int y, const uint8_t *data[4])
     }
 }
 
-// Repeats the edge pixels of the drawn area outwards to fill the wanted area.
-void extendEdges(QImage &image, QRect drawn, QRect wanted)
+// Repeats the edge samples of the drawn area of a plane outwards to fill the
+// wanted area; bounds is the plane's size.
+template <typename Sample>
+void extendEdges(Sample *bits, ptrdiff_t stride, QRect bounds, QRect drawn, QRect wanted)
 {
-    wanted &= image.rect();
+    wanted &= bounds;
     drawn &= wanted;
     if (drawn.isEmpty())
         return;
-    auto *bits = reinterpret_cast<uint32_t *>(image.bits());
-    const int stride = int(image.bytesPerLine() / 4);
     for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
-        uint32_t *row = bits + ptrdiff_t(y) * stride;
+        Sample *row = bits + ptrdiff_t(y) * stride;
         std::fill(row + wanted.left(), row + drawn.left(), row[drawn.left()]);
         std::fill(row + drawn.right() + 1, row + wanted.right() + 1, row[drawn.right()]);
     }
-    const size_t bytes = size_t(wanted.width()) * 4;
+    const size_t bytes = size_t(wanted.width()) * sizeof(Sample);
     for (int y = wanted.top(); y < drawn.top(); ++y)
         std::memcpy(bits + ptrdiff_t(y) * stride + wanted.left(), bits + ptrdiff_t(drawn.top()) * stride + wanted.left(), bytes);
     for (int y = drawn.bottom() + 1; y <= wanted.bottom(); ++y)
         std::memcpy(bits + ptrdiff_t(y) * stride + wanted.left(), bits + ptrdiff_t(drawn.bottom()) * stride + wanted.left(),
                     bytes);
+}
+
+void extendEdges(QImage &image, QRect drawn, QRect wanted)
+{
+    extendEdges(reinterpret_cast<uint32_t *>(image.bits()), image.bytesPerLine() / 4, image.rect(), drawn, wanted);
+}
+
+// Converts a source picture into area of a 32-bit image. The unscaled
+// conversion to RGB works in blocks of pixels: it leaves the tail of a row
+// unconverted when the row has no room for a whole block and otherwise writes
+// past the row's end, so other widths are converted into a padded image first.
+void convertInto(SwsContext *context, const uint8_t *const src[4], const int srcStride[4], int srcHeight,
+                 QImage &image, QRect area)
+{
+    const int padded = (area.width() + 15) / 16 * 16;
+    if (padded == area.width()) {
+        uint8_t *dst[4] = {image.bits() + ptrdiff_t(area.top()) * image.bytesPerLine() + ptrdiff_t(area.left()) * 4,
+                           nullptr, nullptr, nullptr};
+        const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        sws_scale(context, src, srcStride, 0, srcHeight, dst, dstStride);
+        return;
+    }
+    QImage scratch(padded, area.height(), QImage::Format_RGB32);
+    uint8_t *dst[4] = {scratch.bits(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {int(scratch.bytesPerLine()), 0, 0, 0};
+    sws_scale(context, src, srcStride, 0, srcHeight, dst, dstStride);
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(image.scanLine(area.top() + y) + ptrdiff_t(area.left()) * 4, scratch.constScanLine(y),
+                    size_t(area.width()) * 4);
 }
 
 // Lower-left placement of the layout turned into a top-left point.
@@ -180,9 +213,7 @@ QImage toImage(const AVFrame &frame)
     SwsContext *context = scaler.context(frame.width, frame.height, AVPixelFormat(frame.format), frame.width,
                                          frame.height, AV_PIX_FMT_BGRA, swsSpace(frame), fullRange(frame),
                                          SWS_CS_ITU709, true);
-    uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(context, frame.data, frame.linesize, 0, frame.height, dst, dstStride);
+    convertInto(context, frame.data, frame.linesize, frame.height, image, image.rect());
     return image;
 }
 
@@ -258,44 +289,49 @@ QString badgeText(double speed)
     return number + QLatin1Char('x');
 }
 
+} // namespace VideoRenderer
+
 // ---- frame drawing
 
-QImage draw(const AVFrame &source, double t, const RenderPlan &plan, QSize size, Overlays &overlays,
-            FrameScaler &scaler)
+namespace {
+
+const QColor backgroundColour(255, 244, 227);
+
+// Where the camera's crop of the source frame lands in the output frame.
+struct Placement {
+    int W = 0, H = 0, W0 = 0, H0 = 0;
+    double ts = 0; // source time
+    // Camera rectangle in source pixels, top-left origin, and its scale and offset in the frame.
+    double camLeft = 0, camTop = 0, cw = 0, ch = 0, s = 1, ox = 0, oy = 0;
+    QRect pictureArea; // the frame's pixels the picture covers
+    QRect source;      // the part of the camera rectangle on the source picture, chroma-aligned
+    QRect drawn;       // where that part lands; empty: the frame is all background
+};
+
+Placement place(const AVFrame &source, double t, const RenderPlan &plan, QSize size)
 {
-    const int W = size.width();
-    const int H = size.height();
-    const int W0 = source.width;
-    const int H0 = source.height;
-    QImage frame(W, H, QImage::Format_RGB32);
-    if (W <= 0 || H <= 0 || W0 <= 0 || H0 <= 0) {
-        frame.fill(QColor(255, 244, 227));
-        return frame;
-    }
+    Placement p;
+    p.W = size.width();
+    p.H = size.height();
+    p.W0 = source.width;
+    p.H0 = source.height;
+    if (p.W <= 0 || p.H <= 0 || p.W0 <= 0 || p.H0 <= 0)
+        return p;
+    const int W = p.W, H = p.H, W0 = p.W0, H0 = p.H0;
+    p.ts = plan.timeline.sourceTime(t);
+    const CameraPath::View view = plan.camera.view(p.ts);
+    p.camLeft = W0 * (view.x - view.width / 2);
+    p.camTop = H0 * (view.y - view.height / 2);
+    p.cw = W0 * view.width;
+    p.ch = H0 * view.height;
+    p.s = std::min(H / p.ch, W / p.cw);
+    p.ox = (W - p.s * p.cw) * 0.5;
+    p.oy = (H - p.s * p.ch) * 0.4; // 60 % of the free height lies below the picture
+    const double s = p.s, ox = p.ox, oy = p.oy, camLeft = p.camLeft, camTop = p.camTop, cw = p.cw, ch = p.ch;
 
-    const double ts = plan.timeline.sourceTime(t);
-    const CameraPath::View view = plan.camera.view(ts);
-    // Camera rectangle in source pixels, top-left origin.
-    const double camLeft = W0 * (view.x - view.width / 2);
-    const double camTop = H0 * (view.y - view.height / 2);
-    const double cw = W0 * view.width;
-    const double ch = H0 * view.height;
-    const double s = std::min(H / ch, W / cw);
-    const double ox = (W - s * cw) * 0.5;
-    const double oy = (H - s * ch) * 0.4; // 60 % of the free height lies below the picture
-
-    const QRect pictureArea = QRect(QPoint(int(std::round(ox)), int(std::round(oy))),
-                                    QPoint(int(std::round(ox + s * cw)) - 1, int(std::round(oy + s * ch)) - 1))
-                                  .intersected(frame.rect());
-    // Background: only what the picture leaves free.
-    {
-        QPainter background(&frame);
-        const QColor colour(255, 244, 227);
-        const QRegion free = QRegion(frame.rect()).subtracted(QRegion(pictureArea));
-        for (const QRect &part : free)
-            background.fillRect(part, colour);
-    }
-    // The part of the camera rectangle that lies on the source picture.
+    p.pictureArea = QRect(QPoint(int(std::round(ox)), int(std::round(oy))),
+                          QPoint(int(std::round(ox + s * cw)) - 1, int(std::round(oy + s * ch)) - 1))
+                        .intersected(QRect(0, 0, W, H));
     const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(source.format));
     const int alignX = (desc->flags & AV_PIX_FMT_FLAG_RGB) ? 1 : 1 << desc->log2_chroma_w;
     const int alignY = (desc->flags & AV_PIX_FMT_FLAG_RGB) ? 1 : 1 << desc->log2_chroma_h;
@@ -303,46 +339,31 @@ QImage draw(const AVFrame &source, double t, const RenderPlan &plan, QSize size,
     const int st = std::clamp(int(std::lround(std::max(camTop, 0.0))) / alignY * alignY, 0, H0);
     const int sr = std::clamp(int(std::lround(std::min(camLeft + cw, double(W0)))), 0, W0);
     const int sb = std::clamp(int(std::lround(std::min(camTop + ch, double(H0)))), 0, H0);
-    if (!(sr > sl && sb > st && !pictureArea.isEmpty()))
-        frame.fill(QColor(255, 244, 227));
-    else {
-        const int dl = std::clamp(int(std::round(ox + (sl - camLeft) * s)), 0, W);
-        const int dt = std::clamp(int(std::round(oy + (st - camTop) * s)), 0, H);
-        const int dr = std::clamp(int(std::round(ox + (sr - camLeft) * s)), 0, W);
-        const int db = std::clamp(int(std::round(oy + (sb - camTop) * s)), 0, H);
-        if (!(dr > dl && db > dt))
-            frame.fill(QColor(255, 244, 227));
-        else {
-            SwsContext *context = scaler.context(sr - sl, sb - st, AVPixelFormat(source.format), dr - dl, db - dt,
-                                                 AV_PIX_FMT_BGRA, swsSpace(source), fullRange(source), SWS_CS_ITU709,
-                                                 true);
-            const uint8_t *src[4];
-            offsetPlanes(source, sl, st, src);
-            uint8_t *dst[4] = {frame.bits() + ptrdiff_t(dt) * frame.bytesPerLine() + ptrdiff_t(dl) * 4, nullptr,
-                               nullptr, nullptr};
-            const int dstStride[4] = {int(frame.bytesPerLine()), 0, 0, 0};
-            sws_scale(context, src, source.linesize, 0, sb - st, dst, dstStride);
-            extendEdges(frame, QRect(QPoint(dl, dt), QPoint(dr - 1, db - 1)), pictureArea);
-        }
-    }
+    if (!(sr > sl && sb > st && !p.pictureArea.isEmpty()))
+        return p;
+    const int dl = std::clamp(int(std::round(ox + (sl - camLeft) * s)), 0, W);
+    const int dt = std::clamp(int(std::round(oy + (st - camTop) * s)), 0, H);
+    const int dr = std::clamp(int(std::round(ox + (sr - camLeft) * s)), 0, W);
+    const int db = std::clamp(int(std::round(oy + (sb - camTop) * s)), 0, H);
+    if (!(dr > dl && db > dt))
+        return p;
+    p.source = QRect(QPoint(sl, st), QPoint(sr - 1, sb - 1));
+    p.drawn = QRect(QPoint(dl, dt), QPoint(dr - 1, db - 1));
+    return p;
+}
 
-    QPainter painter(&frame);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+// An overlay picture at its top-left pixel in the frame.
+struct Layer {
+    QImage image;
+    QPoint at;
+};
 
-    if (plan.pointer) {
-        if (const auto position = plan.pointer->position(ts)) {
-            const bool down = plan.pointer->isDown(ts);
-            const double arrow = std::max(std::round(std::max(W, H) * 0.025 / s), 8.0);
-            const QImage image = overlays.pointer(arrow, down);
-            painter.save();
-            painter.translate(ox - camLeft * s, oy - camTop * s);
-            painter.scale(s, s);
-            painter.setClipRect(QRectF(0, 0, W0, H0).intersected(QRectF(camLeft, camTop, cw, ch)));
-            painter.drawImage(QPointF(W0 * position->x, H0 * position->y), image);
-            painter.restore();
-        }
-    }
-
+// The layers above the picture, from the bottom up: caption, title card, speed badge.
+std::vector<Layer> upperLayers(double t, const RenderPlan &plan, QSize size, Overlays &overlays)
+{
+    std::vector<Layer> layers;
+    const int W = size.width();
+    const int H = size.height();
     const bool portrait = W < H;
     const double r = portrait ? W / 1080.0 : W / 1920.0;
 
@@ -353,11 +374,11 @@ QImage draw(const AVFrame &source, double t, const RenderPlan &plan, QSize size,
                 QStringList texts;
                 for (const TranscriptWord &word : lines[position->index].words)
                     texts << word.text;
-                const QImage image = overlays.caption(texts, position->current,
-                                                      (portrait ? 78 : 56) * r * plan.captionScale, 0.9 * W);
+                QImage image = overlays.caption(texts, position->current, (portrait ? 78 : 56) * r * plan.captionScale,
+                                                0.9 * W);
                 const double k = portrait ? 0.24 : 0.1;
-                painter.drawImage(placed(0.5 * W - 0.5 * image.width(), k * H - 0.5 * image.height(), image, H),
-                                  image);
+                const QPoint at = placed(0.5 * W - 0.5 * image.width(), k * H - 0.5 * image.height(), image, H);
+                layers.push_back({std::move(image), at});
             }
         }
     }
@@ -365,19 +386,263 @@ QImage draw(const AVFrame &source, double t, const RenderPlan &plan, QSize size,
     if (plan.title && t < 2) {
         const QString title = trimmedSpacesAndTabs(*plan.title);
         if (!title.isEmpty()) {
-            const QImage image = overlays.card(title, 76 * r, ColorToken::highlight, 0.84 * W);
+            QImage image = overlays.card(title, 76 * r, ColorToken::highlight, 0.84 * W);
             const double k = portrait ? 0.82 : 0.85;
-            painter.drawImage(placed(0.5 * W - 0.5 * image.width(), k * H - 0.5 * image.height(), image, H), image);
+            const QPoint at = placed(0.5 * W - 0.5 * image.width(), k * H - 0.5 * image.height(), image, H);
+            layers.push_back({std::move(image), at});
         }
     }
 
     if (const auto segment = plan.timeline.segment(t); segment && segment->speed != 1) {
-        const QImage image = overlays.card(badgeText(segment->speed), 44 * r, ColorToken::highlight, W);
+        QImage image = overlays.card(VideoRenderer::badgeText(segment->speed), 44 * r, ColorToken::highlight, W);
         const double k = portrait ? 0.86 : 0.93;
-        painter.drawImage(placed(k * W - 0.5 * image.width(), 0.93 * H - 0.5 * image.height(), image, H), image);
+        const QPoint at = placed(k * W - 0.5 * image.width(), 0.93 * H - 0.5 * image.height(), image, H);
+        layers.push_back({std::move(image), at});
     }
+    return layers;
+}
+
+// Draws the pointer arrow, if the plan shows one at this instant, with painter
+// set to the frame's pixels.
+void drawPointer(QPainter &painter, const Placement &p, const RenderPlan &plan, Overlays &overlays)
+{
+    if (!plan.pointer)
+        return;
+    const auto position = plan.pointer->position(p.ts);
+    if (!position)
+        return;
+    const bool down = plan.pointer->isDown(p.ts);
+    const double arrow = std::max(std::round(std::max(p.W, p.H) * 0.025 / p.s), 8.0);
+    const QImage image = overlays.pointer(arrow, down);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(p.ox - p.camLeft * p.s, p.oy - p.camTop * p.s);
+    painter.scale(p.s, p.s);
+    painter.setClipRect(QRectF(0, 0, p.W0, p.H0).intersected(QRectF(p.camLeft, p.camTop, p.cw, p.ch)));
+    painter.drawImage(QPointF(p.W0 * position->x, p.H0 * position->y), image);
+    painter.restore();
+}
+
+// The pointer drawn alone onto a transparent layer just large enough for it.
+std::optional<Layer> pointerLayer(const Placement &p, const RenderPlan &plan, Overlays &overlays)
+{
+    if (!plan.pointer)
+        return std::nullopt;
+    const auto position = plan.pointer->position(p.ts);
+    if (!position)
+        return std::nullopt;
+    const double arrow = std::max(std::round(std::max(p.W, p.H) * 0.025 / p.s), 8.0);
+    const QImage image = overlays.pointer(arrow, plan.pointer->isDown(p.ts));
+    const QTransform toFrame = QTransform::fromTranslate(p.ox - p.camLeft * p.s, p.oy - p.camTop * p.s).scale(p.s, p.s);
+    const QRectF clip = QRectF(0, 0, p.W0, p.H0).intersected(QRectF(p.camLeft, p.camTop, p.cw, p.ch));
+    const QRectF shown = QRectF(QPointF(p.W0 * position->x, p.H0 * position->y), QSizeF(image.size())).intersected(clip);
+    // Smooth scaling reaches a pixel past the mapped edges.
+    const QRect box = toFrame.mapRect(shown).toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(0, 0, p.W, p.H);
+    if (shown.isEmpty() || box.isEmpty())
+        return std::nullopt;
+    Layer layer{QImage(box.size(), QImage::Format_ARGB32_Premultiplied), box.topLeft()};
+    layer.image.fill(Qt::transparent);
+    QPainter painter(&layer.image);
+    painter.translate(-box.left(), -box.top());
+    drawPointer(painter, p, plan, overlays);
+    painter.end();
+    return layer;
+}
+
+// ---- yuv420p BT.709 pictures, the encoder's own format
+
+// BT.709 limited-range coefficients in 1/65536: Y = 16 + kY·rgb, U = 128 + kU·rgb, V = 128 + kV·rgb.
+constexpr int kYr = 11966, kYg = 40254, kYb = 4064;
+constexpr int kUr = -6596, kUg = -22189, kUb = 28785;
+constexpr int kVr = 28785, kVg = -26145, kVb = -2639;
+
+// What a scaler's row may write past its width; a picture's rows leave this room.
+constexpr int kRowSlack = VideoRenderer::pictureRowSlack;
+
+uint8_t clampSample(int value) { return uint8_t(std::clamp(value, 0, 255)); }
+
+struct Yuv {
+    uint8_t y, u, v;
+};
+
+Yuv yuvOf(QColor colour)
+{
+    const int r = colour.red(), g = colour.green(), b = colour.blue();
+    return {clampSample(16 + ((kYr * r + kYg * g + kYb * b + 32768) >> 16)),
+            clampSample(128 + ((kUr * r + kUg * g + kUb * b + 32768) >> 16)),
+            clampSample(128 + ((kVr * r + kVg * g + kVb * b + 32768) >> 16))};
+}
+
+QRect chromaOf(QRect luma) { return QRect(QPoint(luma.left() >> 1, luma.top() >> 1), QPoint(luma.right() >> 1, luma.bottom() >> 1)); }
+
+QRect chromaBounds(const AVFrame &picture) { return QRect(0, 0, (picture.width + 1) >> 1, (picture.height + 1) >> 1); }
+
+void fillPlane(uint8_t *data, int linesize, QRect area, uint8_t value)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memset(data + ptrdiff_t(y) * linesize + area.left(), value, size_t(area.width()));
+}
+
+// Fills the area and every chroma sample it touches.
+void fill(AVFrame &picture, QRect area, Yuv colour)
+{
+    area &= QRect(0, 0, picture.width, picture.height);
+    if (area.isEmpty())
+        return;
+    fillPlane(picture.data[0], picture.linesize[0], area, colour.y);
+    fillPlane(picture.data[1], picture.linesize[1], chromaOf(area), colour.u);
+    fillPlane(picture.data[2], picture.linesize[2], chromaOf(area), colour.v);
+}
+
+// Composites a premultiplied overlay over the picture, as the same overlay over
+// the RGB frame would look once converted; each chroma sample takes the mean of
+// its four pixels, where pixels beyond the overlay add nothing.
+void blend(AVFrame &picture, const Layer &layer)
+{
+    const QImage image = layer.image.format() == QImage::Format_ARGB32_Premultiplied
+        ? layer.image
+        : layer.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect area = QRect(layer.at, image.size()) & QRect(0, 0, picture.width, picture.height);
+    if (area.isEmpty())
+        return;
+    const int ax = layer.at.x();
+    auto row = [&](int y) { return reinterpret_cast<const QRgb *>(image.constScanLine(y - layer.at.y())); };
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb *from = row(y);
+        uint8_t *luma = picture.data[0] + ptrdiff_t(y) * picture.linesize[0];
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = from[x - ax];
+            const int a = qAlpha(p);
+            if (a == 0)
+                continue;
+            const int mixed = (luma[x] * (255 - a) + 16 * a) * 257 + kYr * qRed(p) + kYg * qGreen(p) + kYb * qBlue(p);
+            luma[x] = clampSample((mixed + 32768) >> 16);
+        }
+    }
+    const QRect chroma = chromaOf(area);
+    for (int cy = chroma.top(); cy <= chroma.bottom(); ++cy) {
+        uint8_t *u = picture.data[1] + ptrdiff_t(cy) * picture.linesize[1];
+        uint8_t *v = picture.data[2] + ptrdiff_t(cy) * picture.linesize[2];
+        const int top = std::max(2 * cy, area.top());
+        const int bottom = std::min(2 * cy + 1, area.bottom());
+        const QRgb *rows[2] = {row(top), row(bottom)};
+        const int rowCount = bottom - top + 1;
+        for (int cx = chroma.left(); cx <= chroma.right(); ++cx) {
+            const int left = std::max(2 * cx, area.left());
+            const int right = std::min(2 * cx + 1, area.right());
+            int a = 0, r = 0, g = 0, b = 0; // sums over the four pixels, up to 1020
+            for (int k = 0; k < rowCount; ++k)
+                for (int x = left; x <= right; ++x) {
+                    const QRgb p = rows[k][x - ax];
+                    a += qAlpha(p);
+                    r += qRed(p);
+                    g += qGreen(p);
+                    b += qBlue(p);
+                }
+            if (a == 0)
+                continue;
+            const int mixedU = (u[cx] * (1020 - a) + 128 * a) * 257 + kUr * r + kUg * g + kUb * b;
+            const int mixedV = (v[cx] * (1020 - a) + 128 * a) * 257 + kVr * r + kVg * g + kVb * b;
+            u[cx] = clampSample((mixedU + 131072) >> 18);
+            v[cx] = clampSample((mixedV + 131072) >> 18);
+        }
+    }
+}
+
+} // namespace
+
+namespace VideoRenderer {
+
+QImage draw(const AVFrame &source, double t, const RenderPlan &plan, QSize size, Overlays &overlays,
+            FrameScaler &scaler)
+{
+    QImage frame(size.width(), size.height(), QImage::Format_RGB32);
+    const Placement p = place(source, t, plan, size);
+    if (p.W <= 0 || p.H <= 0 || p.W0 <= 0 || p.H0 <= 0) {
+        frame.fill(backgroundColour);
+        return frame;
+    }
+    if (p.drawn.isEmpty())
+        frame.fill(backgroundColour);
+    else {
+        // Background: only what the picture leaves free.
+        {
+            QPainter background(&frame);
+            const QRegion free = QRegion(frame.rect()).subtracted(QRegion(p.pictureArea));
+            for (const QRect &part : free)
+                background.fillRect(part, backgroundColour);
+        }
+        SwsContext *context = scaler.context(p.source.width(), p.source.height(), AVPixelFormat(source.format),
+                                             p.drawn.width(), p.drawn.height(), AV_PIX_FMT_BGRA, swsSpace(source),
+                                             fullRange(source), SWS_CS_ITU709, true);
+        const uint8_t *src[4];
+        offsetPlanes(source, p.source.left(), p.source.top(), src);
+        convertInto(context, src, source.linesize, p.source.height(), frame, p.drawn);
+        extendEdges(frame, p.drawn, p.pictureArea);
+    }
+
+    QPainter painter(&frame);
+    drawPointer(painter, p, plan, overlays);
+    for (const Layer &layer : upperLayers(t, plan, size, overlays))
+        painter.drawImage(layer.at, layer.image);
     painter.end();
     return frame;
+}
+
+bool drawPicture(const AVFrame &source, double t, const RenderPlan &plan, QSize size, Overlays &overlays,
+                 FrameScaler &scaler, AVFrame &picture)
+{
+    const auto format = AVPixelFormat(source.format);
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(format);
+    // Other sources need the colour conversion of the RGB path.
+    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) || desc->nb_components < 3
+        || swsSpace(source) != SWS_CS_ITU709 || fullRange(source) || picture.format != AV_PIX_FMT_YUV420P
+        || picture.width != size.width() || picture.height != size.height()
+        || picture.linesize[0] < picture.width + kRowSlack || picture.linesize[1] < (picture.width + 1) / 2 + kRowSlack
+        || picture.linesize[2] < (picture.width + 1) / 2 + kRowSlack)
+        return false;
+    const Placement p = place(source, t, plan, size);
+    const Yuv background = yuvOf(backgroundColour);
+    const QRect bounds(0, 0, picture.width, picture.height);
+    if (p.W <= 0 || p.H <= 0 || p.W0 <= 0 || p.H0 <= 0) {
+        fill(picture, bounds, background);
+        return true;
+    }
+    if (p.drawn.isEmpty())
+        fill(picture, bounds, background);
+    else {
+        SwsContext *context = scaler.context(p.source.width(), p.source.height(), format, p.drawn.width(),
+                                             p.drawn.height(), AV_PIX_FMT_YUV420P, SWS_CS_ITU709, false,
+                                             SWS_CS_ITU709, false);
+        const uint8_t *src[4];
+        offsetPlanes(source, p.source.left(), p.source.top(), src);
+        const QRect drawnChroma(p.drawn.left() >> 1, p.drawn.top() >> 1, (p.drawn.width() + 1) >> 1,
+                                (p.drawn.height() + 1) >> 1);
+        uint8_t *dst[4] = {
+            picture.data[0] + ptrdiff_t(p.drawn.top()) * picture.linesize[0] + p.drawn.left(),
+            picture.data[1] + ptrdiff_t(drawnChroma.top()) * picture.linesize[1] + drawnChroma.left(),
+            picture.data[2] + ptrdiff_t(drawnChroma.top()) * picture.linesize[2] + drawnChroma.left(),
+            nullptr,
+        };
+        sws_scale(context, src, source.linesize, 0, p.source.height(), dst, picture.linesize);
+        extendEdges(picture.data[0], picture.linesize[0], bounds, p.drawn, p.pictureArea);
+        for (int plane : {1, 2})
+            extendEdges(picture.data[plane], picture.linesize[plane], chromaBounds(picture),
+                        drawnChroma & chromaBounds(picture), chromaOf(p.pictureArea));
+        // The background goes in last: the scaler's rows may run on past the picture.
+        for (const QRect &part : QRegion(bounds).subtracted(QRegion(p.pictureArea)))
+            fillPlane(picture.data[0], picture.linesize[0], part, background.y);
+        for (const QRect &part : QRegion(chromaBounds(picture)).subtracted(QRegion(chromaOf(p.pictureArea)))) {
+            fillPlane(picture.data[1], picture.linesize[1], part, background.u);
+            fillPlane(picture.data[2], picture.linesize[2], part, background.v);
+        }
+    }
+
+    if (auto pointer = pointerLayer(p, plan, overlays))
+        blend(picture, *pointer);
+    for (const Layer &layer : upperLayers(t, plan, size, overlays))
+        blend(picture, layer);
+    return true;
 }
 
 } // namespace VideoRenderer

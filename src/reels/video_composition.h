@@ -95,6 +95,16 @@ Prepared prepare(const QString &movie, const RenderPlan &plan);
 QImage draw(const AVFrame &source, double t, const RenderPlan &plan, QSize size, Overlays &overlays,
             FrameScaler &scaler);
 
+// Bytes past the width of each row of a picture that drawPicture may scribble on.
+inline constexpr int pictureRowSlack = 64;
+
+// The same frame drawn straight into a yuv420p BT.709 limited-range picture of
+// the render size, as the encoder takes it; no RGB frame is made. False, with
+// the picture untouched, for a source whose colours need draw's conversion or a
+// picture whose rows leave less than pictureRowSlack bytes of room.
+bool drawPicture(const AVFrame &source, double t, const RenderPlan &plan, QSize size, Overlays &overlays,
+                 FrameScaler &scaler, AVFrame &picture);
+
 // "2x", "1.5x" (in the current locale's decimal mark).
 QString badgeText(double speed);
 

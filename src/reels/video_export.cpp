@@ -31,7 +31,7 @@ namespace qs {
 // ---- encoder
 
 ExportEncoder::ExportEncoder(const QString &path, std::optional<QSize> video, bool audio)
-    : picture_(av::allocFrame()), sound_(av::allocFrame()), packet_(av::allocPacket())
+    : sound_(av::allocFrame()), packet_(av::allocPacket())
 {
     av::installQuietLog();
     const std::string file = path.toStdString();
@@ -66,10 +66,16 @@ ExportEncoder::ExportEncoder(const QString &path, std::optional<QSize> video, bo
         av::check(avcodec_parameters_from_context(videoStream_->codecpar, c), "avcodec_parameters_from_context");
         videoStream_->time_base = c->time_base;
         videoStream_->avg_frame_rate = c->framerate;
-        picture_->format = c->pix_fmt;
-        picture_->width = c->width;
-        picture_->height = c->height;
-        av::check(av_frame_get_buffer(picture_.get(), 0), "av_frame_get_buffer");
+        // yuv420p planes, each row starting on 64 bytes, with room for the frame drawing past its end.
+        const int chromaHeight = (c->height + 1) / 2;
+        pictureLinesizes_[0] = FFALIGN(c->width + VideoRenderer::pictureRowSlack, 64);
+        pictureLinesizes_[1] = pictureLinesizes_[2] = FFALIGN((c->width + 1) / 2 + VideoRenderer::pictureRowSlack, 64);
+        pictureOffsets_[1] = size_t(pictureLinesizes_[0]) * size_t(c->height);
+        pictureOffsets_[2] = pictureOffsets_[1] + size_t(pictureLinesizes_[1]) * size_t(chromaHeight);
+        const size_t bytes = pictureOffsets_[2] + size_t(pictureLinesizes_[2]) * size_t(chromaHeight) + 64;
+        pictures_.reset(av_buffer_pool_init(bytes, nullptr), [](AVBufferPool *pool) { av_buffer_pool_uninit(&pool); });
+        if (!pictures_)
+            throw av::AvError("av_buffer_pool_init", AVERROR(ENOMEM));
     }
     if (audio) {
         const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -120,6 +126,25 @@ void ExportEncoder::encode(AVCodecContext *codec, AVStream *stream, AVFrame *fra
     }
 }
 
+av::Frame ExportEncoder::blankPicture() const
+{
+    const AVCodecContext *c = videoCodec_.get();
+    if (!c)
+        throw av::AvError("blankPicture", AVERROR(EINVAL)); // a movie of sound alone has no pictures
+    av::Frame picture = av::allocFrame();
+    picture->format = c->pix_fmt;
+    picture->width = c->width;
+    picture->height = c->height;
+    picture->buf[0] = av_buffer_pool_get(pictures_.get()); // the frame owns it, and returns it to the pool
+    if (!picture->buf[0])
+        throw av::AvError("av_buffer_pool_get", AVERROR(ENOMEM));
+    for (int p = 0; p < 3; ++p) {
+        picture->data[p] = picture->buf[0]->data + pictureOffsets_[p];
+        picture->linesize[p] = pictureLinesizes_[p];
+    }
+    return picture;
+}
+
 av::Frame ExportEncoder::picture(const QImage &frame, av::Scaler &scaler) const
 {
     const QImage image = frame.format() == QImage::Format_RGB32 || frame.format() == QImage::Format_ARGB32
@@ -133,11 +158,7 @@ av::Frame ExportEncoder::picture(const QImage &frame, av::Scaler &scaler) const
     scaler.reset(raw);
     sws_setColorspaceDetails(raw, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
                              1 << 16, 1 << 16);
-    av::Frame picture = av::allocFrame();
-    picture->format = c->pix_fmt;
-    picture->width = c->width;
-    picture->height = c->height;
-    av::check(av_frame_get_buffer(picture.get(), 0), "av_frame_get_buffer");
+    av::Frame picture = blankPicture();
     const uint8_t *src[4] = {image.constBits(), nullptr, nullptr, nullptr};
     const int srcStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
     sws_scale(raw, src, srcStride, 0, image.height(), picture->data, picture->linesize);
@@ -554,61 +575,92 @@ void AudioComposer::produceUntil(double t, SoundSink &sink) { state_->produceUnt
 
 namespace {
 
-// Hands values from a producing thread to a consumer, a few at a time; the
-// producer's failure is kept for the consumer to throw.
-template <typename T>
-class Handoff {
+// Source frames are read in order on one thread, composed on several and taken
+// by the encoder in order. At most window frames are between reading and
+// taking; the first failure of any stage is kept for the encoder to throw.
+class ComposePipeline {
 public:
-    static constexpr size_t depth = 4;
+    struct Job {
+        int64_t n = 0;
+        av::Frame source;
+    };
 
-    // Runs produce(put) on the calling thread; put returns false once stopped.
-    template <typename Produce>
-    void run(const std::stop_token &stop, Produce produce)
-    {
-        std::stop_callback wakeOnStop(stop, [this] { changed_.notify_all(); });
-        try {
-            produce(std::function<bool(T)>([&](T value) {
-                std::unique_lock guard(lock_);
-                if (!changed_.wait(guard, stop, [&] { return queue_.size() < depth; }))
-                    return false;
-                queue_.push_back(std::move(value));
-                changed_.notify_all();
-                return true;
-            }));
-        } catch (...) {
-            std::lock_guard guard(lock_);
-            error_ = std::current_exception();
-        }
-        std::lock_guard guard(lock_);
-        done_ = true;
-        changed_.notify_all();
-    }
+    explicit ComposePipeline(size_t window) : results_(window) {}
 
-    // The next value; none once the producer has finished and all are taken.
-    std::optional<T> take()
+    // Reader: waits until frame n may be read; false once stopped or failed.
+    bool waitForRoom(int64_t n, const std::stop_token &stop)
     {
         std::unique_lock guard(lock_);
-        changed_.wait(guard, [&] { return !queue_.empty() || done_; });
-        if (queue_.empty())
-            return std::nullopt;
-        T value = std::move(queue_.front());
-        queue_.pop_front();
-        changed_.notify_all();
-        return value;
+        return room_.wait(guard, stop, [&] { return failed() || n < taken_ + int64_t(results_.size()); }) && !failed();
     }
-
-    void rethrow()
+    void submit(Job job)
     {
         std::lock_guard guard(lock_);
+        jobs_.push_back(std::move(job));
+        work_.notify_one();
+    }
+    void endOfJobs()
+    {
+        std::lock_guard guard(lock_);
+        noMoreJobs_ = true;
+        work_.notify_all();
+    }
+
+    // Composer: the next frame to compose; none once all are handed out, on failure or stop.
+    std::optional<Job> nextJob(const std::stop_token &stop)
+    {
+        std::unique_lock guard(lock_);
+        if (!work_.wait(guard, stop, [&] { return failed() || !jobs_.empty() || noMoreJobs_; }) || failed()
+            || jobs_.empty())
+            return std::nullopt;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        return job;
+    }
+    void deliver(int64_t n, av::Frame picture)
+    {
+        std::lock_guard guard(lock_);
+        results_[size_t(n) % results_.size()] = std::move(picture);
+        if (n == taken_)
+            composed_.notify_one();
+    }
+
+    // Any stage: keeps the first failure and wakes everyone.
+    void fail(std::exception_ptr error)
+    {
+        std::lock_guard guard(lock_);
+        if (!error_)
+            error_ = std::move(error);
+        room_.notify_all();
+        work_.notify_all();
+        composed_.notify_all();
+    }
+
+    // Encoder: picture n, in order; throws a stage's failure.
+    av::Frame take(int64_t n)
+    {
+        std::unique_lock guard(lock_);
+        av::Frame &slot = results_[size_t(n) % results_.size()];
+        composed_.wait(guard, [&] { return failed() || slot; });
         if (error_)
             std::rethrow_exception(error_);
+        av::Frame picture = std::move(slot);
+        taken_ = n + 1;
+        room_.notify_one();
+        return picture;
     }
 
 private:
+    bool failed() const { return bool(error_); }
+
     std::mutex lock_;
-    std::condition_variable_any changed_;
-    std::deque<T> queue_;
-    bool done_ = false;
+    std::condition_variable_any room_;     // the reader waits here
+    std::condition_variable_any work_;     // the composers
+    std::condition_variable_any composed_; // the encoder
+    std::deque<Job> jobs_;
+    std::vector<av::Frame> results_; // picture n at n % window
+    int64_t taken_ = 0;              // pictures taken by the encoder
+    bool noMoreJobs_ = false;
     std::exception_ptr error_;
 };
 
@@ -673,44 +725,53 @@ void exportVideo(const QString &movie, const RenderPlan &plan, const QString &ta
         if (prepared.source.hasAudio)
             sound.emplace(prepared);
         const int64_t frames = frameCount(prepared.duration);
+        // Composing a frame takes a fraction of encoding one; a few threads keep up.
+        constexpr int composers = 3;
 
-        // Frames are decoded and drawn on one thread and turned into the encoder's
-        // pictures on another, each a few frames ahead of the next stage.
-        Handoff<QImage> drawn;
-        Handoff<av::Frame> converted;
-        std::jthread drawing([&](std::stop_token stop) {
-            drawn.run(stop, [&](const std::function<bool(QImage)> &put) {
+        ComposePipeline pipeline(2 * composers + 2);
+        std::jthread reading([&](std::stop_token stop) {
+            try {
                 VideoFrameReader reader(movie);
-                FrameScaler scaler;
-                for (int64_t n = 0; n < frames; ++n) {
-                    const double t = double(n) / framesPerSecond;
-                    if (!put(draw(reader.frameAt(prepared.sourceTime(t)), t, prepared.plan, prepared.renderSize,
-                                  *prepared.overlays, scaler)))
-                        return;
+                for (int64_t n = 0; n < frames && pipeline.waitForRoom(n, stop); ++n) {
+                    const AVFrame &frame = reader.frameAt(prepared.sourceTime(double(n) / framesPerSecond));
+                    av::Frame source(av_frame_clone(&frame)); // a new reference to the decoder's picture
+                    if (!source)
+                        throw av::AvError("av_frame_clone", AVERROR(ENOMEM));
+                    pipeline.submit({n, std::move(source)});
+                }
+            } catch (...) {
+                pipeline.fail(std::current_exception());
+            }
+            pipeline.endOfJobs();
+        });
+        std::vector<std::jthread> composing;
+        for (int k = 0; k < composers; ++k)
+            composing.emplace_back([&](std::stop_token stop) {
+                try {
+                    FrameScaler scaler;
+                    av::Scaler converter;
+                    while (auto job = pipeline.nextJob(stop)) {
+                        const double t = double(job->n) / framesPerSecond;
+                        av::Frame picture = encoder.blankPicture();
+                        if (!drawPicture(*job->source, t, prepared.plan, prepared.renderSize, *prepared.overlays,
+                                         scaler, *picture))
+                            picture = encoder.picture(draw(*job->source, t, prepared.plan, prepared.renderSize,
+                                                           *prepared.overlays, scaler),
+                                                      converter);
+                        pipeline.deliver(job->n, std::move(picture));
+                    }
+                } catch (...) {
+                    pipeline.fail(std::current_exception());
                 }
             });
-        });
-        std::jthread converting([&](std::stop_token stop) {
-            converted.run(stop, [&](const std::function<bool(av::Frame)> &put) {
-                av::Scaler converter;
-                while (auto image = drawn.take())
-                    if (!put(encoder.picture(*image, converter)))
-                        return;
-            });
-        });
 
         for (int64_t n = 0; n < frames; ++n) {
             cancel.throwIfCancelled();
-            auto picture = converted.take();
-            if (!picture)
-                break;
-            encoder.writePicture(std::move(*picture));
+            encoder.writePicture(pipeline.take(n));
             if (sound)
                 sound->produceUntil(double(n + 1) / framesPerSecond, encoder);
             done.store(double(n + 1) / double(frames) * 0.999);
         }
-        converted.rethrow();
-        drawn.rethrow();
         if (sound)
             sound->produceUntil(prepared.duration, encoder);
         cancel.throwIfCancelled();

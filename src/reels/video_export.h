@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct AVAudioFifo;
@@ -62,6 +63,8 @@ public:
     // that thread's scaler; the result goes to writePicture.
     av::Frame picture(const QImage &frame, av::Scaler &scaler) const;
     void writePicture(av::Frame picture);
+    // A picture of the encoder's size and format to draw into; any thread.
+    av::Frame blankPicture() const;
     // Stereo samples, planar.
     void writeAudio(const float *left, const float *right, int count) override;
     // Flushes the encoders and closes the file.
@@ -78,7 +81,9 @@ private:
     av::CodecContext audioCodec_;
     AVStream *videoStream_ = nullptr;
     AVStream *audioStream_ = nullptr;
-    av::Frame picture_;
+    std::shared_ptr<AVBufferPool> pictures_; // the memory of blank pictures, reused
+    int pictureLinesizes_[3] = {};
+    size_t pictureOffsets_[3] = {};
     av::Frame sound_;
     av::Packet packet_;
     av::Scaler scaler_;

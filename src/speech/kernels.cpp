@@ -165,9 +165,10 @@ void useSingleThreadedBlas()
     std::call_once(once, [] { openblas_set_num_threads(1); });
 }
 
-void gemmNT(int m, int n, int k, const float *a, int lda, const float *b, int ldb, float *c, int ldc, float beta)
+void gemmNT(int m, int n, int k, const float *a, int lda, const float *b, int ldb, float *c, int ldc, float beta,
+            float alpha)
 {
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, 1.0f, a, lda, b, ldb, beta, c, ldc);
+    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }
 
 void gemmNN(int m, int n, int k, const float *a, int lda, const float *b, int ldb, float *c, int ldc, float beta)
@@ -420,6 +421,213 @@ void gemvTransposed(int rows, int cols, const float *a, int lda, const float *x,
         addScaled(y, a + long(r) * lda, x[r], cols);
 }
 
+// The 8-bit product for many rows: each row of x is rounded to an 11-bit
+// integer with its own scale, the weights are widened to 16 bits, and
+// madd sums pairs of products into 32 bits. With |x| <= 1023 and |w| <= 127 a
+// row of up to 16000 values cannot overflow.
+namespace {
+
+constexpr int kPanel = 16;       // weight rows per micro-panel: two vectors of eight
+constexpr int kTileRows = 6;     // rows of x per micro-tile
+constexpr float kInputSteps = 1023.0f;
+
+struct QuantizedInput {
+    int k2 = 0;                   // row length padded to whole pairs
+    std::vector<int16_t> values;  // m x k2
+    std::vector<float> scales;    // m
+};
+
+__attribute__((target("avx2,fma"))) void quantizeRowAvx2(const float *x, int in, int16_t *q, int k2, float *scale)
+{
+    __m256 mx = _mm256_setzero_ps();
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    int c = 0;
+    for (; c + 8 <= in; c += 8)
+        mx = _mm256_max_ps(mx, _mm256_and_ps(_mm256_loadu_ps(x + c), absMask));
+    __m128 m4 = _mm_max_ps(_mm256_castps256_ps128(mx), _mm256_extractf128_ps(mx, 1));
+    m4 = _mm_max_ps(m4, _mm_movehl_ps(m4, m4));
+    m4 = _mm_max_ss(m4, _mm_shuffle_ps(m4, m4, 1));
+    float top = _mm_cvtss_f32(m4);
+    for (; c < in; ++c)
+        top = std::max(top, std::fabs(x[c]));
+    // A row of zeros (or one that is not finite) keeps a scale of 1 and rounds to what it can.
+    const float s = (top > 0 && std::isfinite(top)) ? top / kInputSteps : 1.0f;
+    *scale = s;
+    const __m256 inv = _mm256_set1_ps(1.0f / s), lo = _mm256_set1_ps(-kInputSteps), hi = _mm256_set1_ps(kInputSteps);
+    c = 0;
+    for (; c + 8 <= in; c += 8) {
+        const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_loadu_ps(x + c), inv), lo), hi);
+        const __m256i i32 = _mm256_cvtps_epi32(v);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(q + c),
+                         _mm_packs_epi32(_mm256_castsi256_si128(i32), _mm256_extracti128_si256(i32, 1)));
+    }
+    for (; c < in; ++c)
+        q[c] = int16_t(std::lrint(std::clamp(x[c] / s, -kInputSteps, kInputSteps)));
+    for (; c < k2; ++c)
+        q[c] = 0;
+}
+
+QuantizedInput quantizeInput(ThreadPool &pool, const float *x, int m, int in)
+{
+    QuantizedInput qi;
+    qi.k2 = (in + 1) / 2 * 2;
+    qi.values.resize(size_t(m) * qi.k2);
+    qi.scales.resize(size_t(m));
+    pool.parallelRanges(m, 16, [&](int b, int e) {
+        for (int r = b; r < e; ++r)
+            quantizeRowAvx2(x + long(r) * in, in, qi.values.data() + long(r) * qi.k2, qi.k2, &qi.scales[size_t(r)]);
+    });
+    return qi;
+}
+
+// Weight rows r0 .. r0 + 16 by pairs of columns: for each pair, the two values
+// of rows r0 .. r0 + 7, then those of rows r0 + 8 .. r0 + 15. Rows past the end
+// and columns past in are zero.
+void packPanel(const Linear &layer, int r0, int k2, int16_t *panel)
+{
+    const int pairs = k2 / 2;
+    for (int j = 0; j < kPanel; ++j) {
+        const int r = r0 + j;
+        int16_t *dst = panel + (j / 8) * 16 + (j % 8) * 2;
+        if (r >= layer.out) {
+            for (int g = 0; g < pairs; ++g)
+                dst[g * 32] = dst[g * 32 + 1] = 0;
+            continue;
+        }
+        const int8_t *src = layer.quantized + long(r) * layer.in;
+        const int whole = layer.in / 2;
+        for (int g = 0; g < whole; ++g) {
+            dst[g * 32] = src[2 * g];
+            dst[g * 32 + 1] = src[2 * g + 1];
+        }
+        if (whole < pairs) {
+            dst[whole * 32] = src[2 * whole];
+            dst[whole * 32 + 1] = 0;
+        }
+    }
+}
+
+// Two neighbouring 16-bit values in every 32-bit lane.
+__attribute__((target("avx2,fma"))) inline __m256i pairOf(const int16_t *p)
+{
+    int32_t two;
+    std::memcpy(&two, p, 4);
+    return _mm256_set1_epi32(two);
+}
+
+// Rows [row0, row0 + Rows) of x against the 16 weight rows of a panel from r0 into y.
+template <int Rows>
+__attribute__((target("avx2,fma"))) void int8Rows(const Linear &layer, const QuantizedInput &qi, int row0,
+                                                  const int16_t *panel, int r0, float *y, Activation act)
+{
+    __m256i acc[Rows][2];
+    const int pairs = qi.k2 / 2;
+    const int16_t *a = qi.values.data() + long(row0) * qi.k2;
+    if constexpr (Rows == kTileRows) {
+        // Named accumulators: the compiler keeps all twelve in registers.
+        __m256i c00 = _mm256_setzero_si256(), c01 = c00, c10 = c00, c11 = c00, c20 = c00, c21 = c00, c30 = c00,
+                c31 = c00, c40 = c00, c41 = c00, c50 = c00, c51 = c00;
+        const long k2 = qi.k2;
+        const int16_t *a0 = a, *a1 = a + k2, *a2 = a + 2 * k2, *a3 = a + 3 * k2, *a4 = a + 4 * k2, *a5 = a + 5 * k2;
+        for (int g = 0; g < pairs; ++g) {
+            const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(panel + g * 32));
+            const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(panel + g * 32 + 16));
+            __m256i xs = pairOf(a0 + 2 * g);
+            c00 = _mm256_add_epi32(c00, _mm256_madd_epi16(xs, w0));
+            c01 = _mm256_add_epi32(c01, _mm256_madd_epi16(xs, w1));
+            xs = pairOf(a1 + 2 * g);
+            c10 = _mm256_add_epi32(c10, _mm256_madd_epi16(xs, w0));
+            c11 = _mm256_add_epi32(c11, _mm256_madd_epi16(xs, w1));
+            xs = pairOf(a2 + 2 * g);
+            c20 = _mm256_add_epi32(c20, _mm256_madd_epi16(xs, w0));
+            c21 = _mm256_add_epi32(c21, _mm256_madd_epi16(xs, w1));
+            xs = pairOf(a3 + 2 * g);
+            c30 = _mm256_add_epi32(c30, _mm256_madd_epi16(xs, w0));
+            c31 = _mm256_add_epi32(c31, _mm256_madd_epi16(xs, w1));
+            xs = pairOf(a4 + 2 * g);
+            c40 = _mm256_add_epi32(c40, _mm256_madd_epi16(xs, w0));
+            c41 = _mm256_add_epi32(c41, _mm256_madd_epi16(xs, w1));
+            xs = pairOf(a5 + 2 * g);
+            c50 = _mm256_add_epi32(c50, _mm256_madd_epi16(xs, w0));
+            c51 = _mm256_add_epi32(c51, _mm256_madd_epi16(xs, w1));
+        }
+        acc[0][0] = c00, acc[0][1] = c01, acc[1][0] = c10, acc[1][1] = c11, acc[2][0] = c20, acc[2][1] = c21;
+        acc[3][0] = c30, acc[3][1] = c31, acc[4][0] = c40, acc[4][1] = c41, acc[5][0] = c50, acc[5][1] = c51;
+    } else {
+        for (int i = 0; i < Rows; ++i)
+            acc[i][0] = acc[i][1] = _mm256_setzero_si256();
+        for (int g = 0; g < pairs; ++g) {
+            const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(panel + g * 32));
+            const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(panel + g * 32 + 16));
+            for (int i = 0; i < Rows; ++i) {
+                const __m256i xs = pairOf(a + long(i) * qi.k2 + g * 2);
+                acc[i][0] = _mm256_add_epi32(acc[i][0], _mm256_madd_epi16(xs, w0));
+                acc[i][1] = _mm256_add_epi32(acc[i][1], _mm256_madd_epi16(xs, w1));
+            }
+        }
+    }
+    const int cols = std::min(kPanel, layer.out - r0);
+    alignas(32) float scale[kPanel] = {}, bias[kPanel] = {};
+    for (int j = 0; j < cols; ++j) {
+        scale[j] = layer.scale[r0 + j];
+        bias[j] = layer.bias ? layer.bias[r0 + j] : 0.0f;
+    }
+    for (int i = 0; i < Rows; ++i) {
+        const __m256 xs = _mm256_set1_ps(qi.scales[size_t(row0 + i)]);
+        alignas(32) float out[kPanel];
+        for (int h = 0; h < 2; ++h) {
+            const __m256 v = _mm256_fmadd_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(acc[i][h]), xs),
+                                             _mm256_load_ps(scale + 8 * h), _mm256_load_ps(bias + 8 * h));
+            _mm256_store_ps(out + 8 * h, v);
+        }
+        if (act == Activation::Gelu)
+            gelu(out, cols);
+        std::copy_n(out, cols, y + long(row0 + i) * layer.out + r0);
+    }
+}
+
+void int8Linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float *y, Activation act)
+{
+    const QuantizedInput qi = quantizeInput(pool, x, m, layer.in);
+    // A task's panels stay in the core's own cache: about 128 kB of them.
+    const size_t panelBytes = size_t(qi.k2) * kPanel * sizeof(int16_t);
+    const int blockPanels = int(std::clamp<size_t>((128u << 10) / panelBytes, 1, 8));
+    const int blockRows = kPanel * blockPanels;
+    const int colBlocks = (layer.out + blockRows - 1) / blockRows;
+    // Enough row chunks for about four tasks a thread, so that the last round leaves few threads idle.
+    const int rowChunks = std::clamp((4 * pool.size() + colBlocks - 1) / colBlocks, 1, std::max(1, m / (4 * kTileRows)));
+    const int rowsPer = ((m + rowChunks - 1) / rowChunks + kTileRows - 1) / kTileRows * kTileRows;
+    pool.parallelFor(colBlocks * rowChunks, [&](int task) {
+        const int block = task / rowChunks, chunk = task % rowChunks;
+        const int r0 = block * blockRows, panels = std::min(blockPanels, (layer.out - r0 + kPanel - 1) / kPanel);
+        const int row0 = chunk * rowsPer, row1 = std::min(m, row0 + rowsPer);
+        if (row0 >= row1)
+            return;
+        thread_local std::vector<int16_t> packed;
+        const size_t panelValues = size_t(qi.k2) * kPanel;
+        packed.resize(panelValues * size_t(blockPanels));
+        for (int p = 0; p < panels; ++p)
+            packPanel(layer, r0 + p * kPanel, qi.k2, packed.data() + p * panelValues);
+        int row = row0;
+        for (; row + kTileRows <= row1; row += kTileRows)
+            for (int p = 0; p < panels; ++p)
+                int8Rows<kTileRows>(layer, qi, row, packed.data() + p * panelValues, r0 + p * kPanel, y, act);
+        for (int p = 0; p < panels; ++p) {
+            const int16_t *panel = packed.data() + p * panelValues;
+            switch (row1 - row) {
+            case 5: int8Rows<5>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
+            case 4: int8Rows<4>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
+            case 3: int8Rows<3>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
+            case 2: int8Rows<2>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
+            case 1: int8Rows<1>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
+            default: break;
+            }
+        }
+    });
+}
+
+} // namespace
+
 void weightRow(const Linear &layer, int r, float *row)
 {
     if (layer.quantized)
@@ -428,11 +636,15 @@ void weightRow(const Linear &layer, int r, float *row)
         std::copy_n(layer.weight + long(r) * layer.in, layer.in, row);
 }
 
-void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float *y)
+void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float *y, Activation act)
 {
     const int in = layer.in, out = layer.out;
     if (m <= 0)
         return;
+    if (m >= kFewRows && layer.quantized && hasAvx2()) {
+        int8Linear(pool, layer, x, m, y, act);
+        return;
+    }
     if (m >= kFewRows) {
         const float *w = layer.weight;
         std::vector<float> expanded;
@@ -456,12 +668,13 @@ void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float 
             if (rows <= 0 || cols <= 0)
                 return;
             gemmNT(rows, cols, in, x + long(r0) * in, in, w + long(c0) * in, in, y + long(r0) * out + c0, out);
-            if (layer.bias)
-                for (int r = 0; r < rows; ++r) {
-                    float *yr = y + long(r0 + r) * out + c0;
-                    for (int c = 0; c < cols; ++c)
-                        yr[c] += layer.bias[c0 + c];
-                }
+            for (int r = 0; r < rows; ++r) {
+                float *yr = y + long(r0 + r) * out + c0;
+                if (layer.bias)
+                    addScaled(yr, layer.bias + c0, 1.0f, cols);
+                if (act == Activation::Gelu)
+                    gelu(yr, cols);
+            }
         });
         return;
     }
@@ -469,10 +682,13 @@ void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float 
         // A few rows: each weight row is read once and meets every input row in cache.
         for (int r = b; r < e; ++r)
             weightRowDots(layer, r, x, m, y);
-        if (layer.bias)
-            for (int i = 0; i < m; ++i)
-                for (int c = b; c < e; ++c)
-                    y[long(i) * out + c] += layer.bias[c];
+        for (int i = 0; i < m; ++i) {
+            float *yr = y + long(i) * out + b;
+            if (layer.bias)
+                addScaled(yr, layer.bias + b, 1.0f, e - b);
+            if (act == Activation::Gelu)
+                gelu(yr, e - b);
+        }
     });
 }
 
@@ -496,81 +712,179 @@ void layerNorm(const float *x, int m, int d, const float *gamma, const float *be
     }
 }
 
-void gelu(float *x, long n)
-{
-    constexpr float kInvSqrt2 = 0.70710678118654752f;
-    for (long i = 0; i < n; ++i)
-        x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * kInvSqrt2));
-}
+namespace {
 
-// e^(x[i] - shift) for every i, written so the compiler vectorises it: 2^k from
-// the exponent bits times a degree-6 polynomial of 2^f for |f| <= 0.5
-// (relative error about 2e-7). Inputs more than 87 below the shift give 0.
-__attribute__((target_clones("avx2", "default")))
-float shiftedExpSum(float *x, int n, float shift)
+// e^x for x <= 0 in a form the vectoriser takes: 2^k from the exponent bits times
+// a degree-6 polynomial of 2^f for |f| <= 0.5 (relative error about 2e-7).
+// Values below -87 give 0.
+inline float expOfNonPositive(float x)
 {
     constexpr float kLog2e = 1.44269504088896341f;
     constexpr float kLowest = -126.0f;
-    for (int i = 0; i < n; ++i) {
-        const float raw = (x[i] - shift) * kLog2e;
-        const float t = raw > kLowest ? raw : kLowest;
-        // Rounding by truncation of a positive value: t >= -126 keeps it positive.
-        const int32_t ki = int32_t(t + 128.5f) - 128;
-        const float k = float(ki);
-        const float f = (t - k) * 0.69314718055994531f;
-        float p = 1.0f / 720.0f;
-        p = p * f + 1.0f / 120.0f;
-        p = p * f + 1.0f / 24.0f;
-        p = p * f + 1.0f / 6.0f;
-        p = p * f + 0.5f;
-        p = p * f + 1.0f;
-        p = p * f + 1.0f;
-        const int32_t bits = (ki + 127) << 23;
-        const float scale = std::bit_cast<float>(bits);
-        const float keep = t > kLowest ? 1.0f : 0.0f;
-        x[i] = p * scale * keep;
-    }
-    // Eight partial sums, since a float sum in order does not vectorise.
-    float acc[8] = {};
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (int j = 0; j < 8; ++j)
-            acc[j] += x[i + j];
-    float sum = 0;
-    for (int j = 0; j < 8; ++j)
-        sum += acc[j];
-    for (; i < n; ++i)
-        sum += x[i];
-    return sum;
+    const float raw = x * kLog2e;
+    const float t = raw > kLowest ? raw : kLowest;
+    // Rounding by truncation of a positive value: t >= -126 keeps it positive.
+    const int32_t ki = int32_t(t + 128.5f) - 128;
+    const float k = float(ki);
+    const float f = (t - k) * 0.69314718055994531f;
+    float p = 1.0f / 720.0f;
+    p = p * f + 1.0f / 120.0f;
+    p = p * f + 1.0f / 24.0f;
+    p = p * f + 1.0f / 6.0f;
+    p = p * f + 0.5f;
+    p = p * f + 1.0f;
+    p = p * f + 1.0f;
+    const int32_t bits = (ki + 127) << 23;
+    const float scale = std::bit_cast<float>(bits);
+    const float keep = t > kLowest ? 1.0f : 0.0f;
+    return p * scale * keep;
 }
 
-__attribute__((target_clones("avx2", "default")))
-float maxOf(const float *x, int n)
+// GELU, 0.5 x (1 + erf(x / sqrt 2)), with erf by Abramowitz and Stegun 7.1.26
+// (absolute error below 1.5e-7).
+constexpr float kInvSqrt2 = 0.70710678118654752f;
+constexpr float kErfP = 0.3275911f, kErfA1 = 0.254829592f, kErfA2 = -0.284496736f, kErfA3 = 1.421413741f,
+                kErfA4 = -1.453152027f, kErfA5 = 1.061405429f;
+
+void geluPortable(float *x, long n)
 {
-    float acc[8];
-    std::fill_n(acc, 8, -std::numeric_limits<float>::infinity());
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (int j = 0; j < 8; ++j)
-            acc[j] = acc[j] > x[i + j] ? acc[j] : x[i + j];
+    for (long i = 0; i < n; ++i) {
+        const float v = x[i];
+        const float z = std::fabs(v) * kInvSqrt2;
+        const float t = 1.0f / (1.0f + kErfP * z);
+        const float poly = ((((kErfA5 * t + kErfA4) * t + kErfA3) * t + kErfA2) * t + kErfA1) * t;
+        const float e = 1.0f - poly * expOfNonPositive(-z * z); // erf(|v| / sqrt 2)
+        const float erf = v < 0 ? -e : e;
+        x[i] = 0.5f * v * (1.0f + erf);
+    }
+}
+
+// expOfNonPositive on eight values, with short dependency chains: k rounded
+// directly, and 2^f (|f| <= 0.5) by its series in f, evaluated by Estrin's scheme.
+__attribute__((target("avx2,fma"))) inline __m256 expOfNonPositive8(__m256 x)
+{
+    const __m256 lowest = _mm256_set1_ps(-126.0f);
+    const __m256 raw = _mm256_mul_ps(x, _mm256_set1_ps(1.44269504088896341f));
+    const __m256 keep = _mm256_cmp_ps(raw, lowest, _CMP_GT_OQ); // false for not-a-number too
+    const __m256 t = _mm256_max_ps(raw, lowest);
+    const __m256 k = _mm256_round_ps(t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256 f = _mm256_sub_ps(t, k);
+    // ln(2)^n / n!
+    const __m256 c1 = _mm256_set1_ps(0.69314718055994531f), c2 = _mm256_set1_ps(0.24022650695910071f),
+                 c3 = _mm256_set1_ps(0.05550410866482158f), c4 = _mm256_set1_ps(0.00961812910762848f),
+                 c5 = _mm256_set1_ps(0.00133335581464284f), c6 = _mm256_set1_ps(0.00015403530393381f);
+    const __m256 f2 = _mm256_mul_ps(f, f);
+    const __m256 lo = _mm256_fmadd_ps(c1, f, _mm256_set1_ps(1.0f));
+    const __m256 mid = _mm256_fmadd_ps(c3, f, c2);
+    const __m256 hi = _mm256_fmadd_ps(c6, f2, _mm256_fmadd_ps(c5, f, c4));
+    const __m256 f4 = _mm256_mul_ps(f2, f2);
+    const __m256 p = _mm256_fmadd_ps(f4, hi, _mm256_fmadd_ps(f2, mid, lo));
+    const __m256 scale =
+        _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(k), _mm256_set1_epi32(127)), 23));
+    return _mm256_and_ps(_mm256_mul_ps(p, scale), keep);
+}
+
+__attribute__((target("avx2,fma"))) void geluAvx2(float *x, long n)
+{
+    const __m256 signMask = _mm256_set1_ps(-0.0f);
+    long i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 v = _mm256_loadu_ps(x + i);
+        const __m256 z = _mm256_mul_ps(_mm256_andnot_ps(signMask, v), _mm256_set1_ps(kInvSqrt2));
+        const __m256 t = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_fmadd_ps(_mm256_set1_ps(kErfP), z, _mm256_set1_ps(1.0f)));
+        __m256 poly = _mm256_fmadd_ps(_mm256_set1_ps(kErfA5), t, _mm256_set1_ps(kErfA4));
+        poly = _mm256_fmadd_ps(poly, t, _mm256_set1_ps(kErfA3));
+        poly = _mm256_fmadd_ps(poly, t, _mm256_set1_ps(kErfA2));
+        poly = _mm256_fmadd_ps(poly, t, _mm256_set1_ps(kErfA1));
+        poly = _mm256_mul_ps(poly, t);
+        const __m256 e = _mm256_fnmadd_ps(poly, expOfNonPositive8(_mm256_mul_ps(_mm256_xor_ps(z, signMask), z)),
+                                          _mm256_set1_ps(1.0f));
+        const __m256 erf = _mm256_or_ps(e, _mm256_and_ps(v, signMask)); // e >= 0 takes the sign of v
+        _mm256_storeu_ps(x + i, _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(0.5f), v),
+                                              _mm256_add_ps(_mm256_set1_ps(1.0f), erf)));
+    }
+    geluPortable(x + i, n - i);
+}
+
+float maxPortable(const float *x, int n)
+{
     float mx = -std::numeric_limits<float>::infinity();
-    for (int j = 0; j < 8; ++j)
-        mx = std::max(mx, acc[j]);
-    for (; i < n; ++i)
+    for (int i = 0; i < n; ++i)
         mx = std::max(mx, x[i]);
     return mx;
 }
 
-void softmax(float *x, int n)
+void softmaxPortable(float *x, int n)
 {
-    const float mx = maxOf(x, n);
+    const float mx = maxPortable(x, n);
     if (!std::isfinite(mx)) {
         std::fill_n(x, n, 0.0f);
         return;
     }
-    const float inv = 1.0f / shiftedExpSum(x, n, mx);
+    float sum = 0;
+    for (int i = 0; i < n; ++i) {
+        x[i] = expOfNonPositive(x[i] - mx);
+        sum += x[i];
+    }
+    const float inv = 1.0f / sum;
     for (int i = 0; i < n; ++i)
         x[i] *= inv;
+}
+
+__attribute__((target("avx2,fma"))) void softmaxAvx2(float *x, int n)
+{
+    __m256 m0 = _mm256_set1_ps(-std::numeric_limits<float>::infinity()), m1 = m0;
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        m0 = _mm256_max_ps(m0, _mm256_loadu_ps(x + i));
+        m1 = _mm256_max_ps(m1, _mm256_loadu_ps(x + i + 8));
+    }
+    m0 = _mm256_max_ps(m0, m1);
+    __m128 m4 = _mm_max_ps(_mm256_castps256_ps128(m0), _mm256_extractf128_ps(m0, 1));
+    m4 = _mm_max_ps(m4, _mm_movehl_ps(m4, m4));
+    m4 = _mm_max_ss(m4, _mm_shuffle_ps(m4, m4, 1));
+    float mx = _mm_cvtss_f32(m4);
+    for (; i < n; ++i)
+        mx = std::max(mx, x[i]);
+    if (!std::isfinite(mx)) {
+        std::fill_n(x, n, 0.0f);
+        return;
+    }
+    const __m256 shift = _mm256_set1_ps(mx);
+    __m256 s0 = _mm256_setzero_ps(), s1 = s0;
+    i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256 e0 = expOfNonPositive8(_mm256_sub_ps(_mm256_loadu_ps(x + i), shift));
+        const __m256 e1 = expOfNonPositive8(_mm256_sub_ps(_mm256_loadu_ps(x + i + 8), shift));
+        _mm256_storeu_ps(x + i, e0);
+        _mm256_storeu_ps(x + i + 8, e1);
+        s0 = _mm256_add_ps(s0, e0);
+        s1 = _mm256_add_ps(s1, e1);
+    }
+    float sum = horizontalSum(_mm256_add_ps(s0, s1));
+    for (; i < n; ++i) {
+        x[i] = expOfNonPositive(x[i] - mx);
+        sum += x[i];
+    }
+    const float inv = 1.0f / sum;
+    const __m256 iv = _mm256_set1_ps(inv);
+    i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(x + i, _mm256_mul_ps(_mm256_loadu_ps(x + i), iv));
+    for (; i < n; ++i)
+        x[i] *= inv;
+}
+
+} // namespace
+
+void gelu(float *x, long n)
+{
+    hasAvx2() ? geluAvx2(x, n) : geluPortable(x, n);
+}
+
+void softmax(float *x, int n)
+{
+    hasAvx2() ? softmaxAvx2(x, n) : softmaxPortable(x, n);
 }
 
 void logSoftmax(const float *x, int n, float *out)

@@ -17,8 +17,12 @@ struct Linear {
     const float *bias = nullptr;    // out, or none
 };
 
-// y (m x out) = x (m x in) W^T + b, split over the pool; BLAS runs single-threaded inside.
-void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float *y);
+enum class Activation { None, Gelu };
+
+// y (m x out) = act(x (m x in) W^T + b), split over the pool; BLAS runs single-threaded inside.
+// With 8-bit weights and many rows, x is quantised to 8 bits per row as well.
+void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float *y,
+            Activation act = Activation::None);
 
 // Row r of W as floats into row (in values).
 void weightRow(const Linear &layer, int r, float *row);
@@ -26,7 +30,7 @@ void weightRow(const Linear &layer, int r, float *row);
 // Per-row layer normalisation with epsilon 1e-5.
 void layerNorm(const float *x, int m, int d, const float *gamma, const float *beta, float *y);
 
-// Exact (erf) GELU in place.
+// GELU (the erf form) in place, within 1e-6 of the exact value.
 void gelu(float *x, long n);
 
 // Softmax of n values in place; returns nothing, -inf entries become 0.
@@ -35,9 +39,9 @@ void softmax(float *x, int n);
 // Log-softmax of n values into out.
 void logSoftmax(const float *x, int n, float *out);
 
-// C (m x n) = A (m x k) B^T, with B of n rows and k columns; single-threaded.
+// C (m x n) = alpha A (m x k) B^T + beta C, with B of n rows and k columns; single-threaded.
 void gemmNT(int m, int n, int k, const float *a, int lda, const float *b, int ldb, float *c, int ldc,
-            float beta = 0.0f);
+            float beta = 0.0f, float alpha = 1.0f);
 // C (m x n) = A (m x k) B, with B of k rows and n columns; single-threaded.
 void gemmNN(int m, int n, int k, const float *a, int lda, const float *b, int ldb, float *c, int ldc,
             float beta = 0.0f);

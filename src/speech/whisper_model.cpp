@@ -214,14 +214,13 @@ std::vector<float> WhisperModel::encode(ThreadPool &pool, const float *mel, cons
     {
         auto cols = convolutionColumns(melT.data(), frames, dims_.melCount, 1, frames);
         linear(pool, Linear{dims_.melCount * kConvWidth, a, conv1Weight_, nullptr, nullptr, conv1Bias_}, cols.data(),
-               frames, h1.data());
-        pool.parallelRanges(frames, 64, [&](int b, int e) { gelu(h1.data() + size_t(b) * a, long(e - b) * a); });
+               frames, h1.data(), Activation::Gelu);
     }
     std::vector<float> x(size_t(n) * a);
     {
         auto cols = convolutionColumns(h1.data(), frames, a, 2, n);
-        linear(pool, Linear{a * kConvWidth, a, conv2Weight_, nullptr, nullptr, conv2Bias_}, cols.data(), n, x.data());
-        pool.parallelRanges(n, 64, [&](int b, int e) { gelu(x.data() + size_t(b) * a, long(e - b) * a); });
+        linear(pool, Linear{a * kConvWidth, a, conv2Weight_, nullptr, nullptr, conv2Bias_}, cols.data(), n, x.data(),
+               Activation::Gelu);
     }
     addInPlace(x.data(), audioPositions_, size_t(n) * a);
 
@@ -243,14 +242,12 @@ std::vector<float> WhisperModel::encode(ThreadPool &pool, const float *mel, cons
         pool.parallelFor(heads * qBlocks, [&](int task) {
             const int head = task / qBlocks, r0 = (task % qBlocks) * kQueryBlock;
             const int rows = std::min(kQueryBlock, n - r0);
-            std::vector<float> scores(size_t(rows) * n);
-            gemmNT(rows, n, hd, q.data() + size_t(r0) * a + head * hd, a, k.data() + head * hd, a, scores.data(), n);
-            for (int r = 0; r < rows; ++r) {
-                float *row = scores.data() + size_t(r) * n;
-                for (int c = 0; c < n; ++c)
-                    row[c] *= scale;
-                softmax(row, n);
-            }
+            thread_local std::vector<float> scores;
+            scores.resize(size_t(rows) * n);
+            gemmNT(rows, n, hd, q.data() + size_t(r0) * a + head * hd, a, k.data() + head * hd, a, scores.data(), n,
+                   0.0f, scale);
+            for (int r = 0; r < rows; ++r)
+                softmax(scores.data() + size_t(r) * n, n);
             gemmNN(rows, hd, n, scores.data(), n, v.data() + head * hd, a, att.data() + size_t(r0) * a + head * hd, a);
         });
         linear(pool, layer.attention.out, att.data(), n, tmp.data());
@@ -259,10 +256,7 @@ std::vector<float> WhisperModel::encode(ThreadPool &pool, const float *mel, cons
             layerNorm(x.data() + size_t(b) * a, e - b, a, layer.mlpNorm.gamma, layer.mlpNorm.beta,
                       h.data() + size_t(b) * a);
         });
-        linear(pool, layer.fc1, h.data(), n, ffn.data());
-        pool.parallelRanges(n, 16, [&](int b, int e) {
-            gelu(ffn.data() + size_t(b) * dims_.audioFfn, long(e - b) * dims_.audioFfn);
-        });
+        linear(pool, layer.fc1, h.data(), n, ffn.data(), Activation::Gelu);
         linear(pool, layer.fc2, ffn.data(), n, tmp.data());
         addInPlace(x.data(), tmp.data(), x.size());
     }
@@ -411,8 +405,7 @@ std::vector<std::vector<float>> WhisperModel::decode(ThreadPool &pool, const std
         addInPlace(x.data(), tmp.data(), x.size());
 
         layerNorm(x.data(), rows, s, layer.mlpNorm.gamma, layer.mlpNorm.beta, h.data());
-        linear(pool, layer.fc1, h.data(), rows, ffn.data());
-        gelu(ffn.data(), long(ffn.size()));
+        linear(pool, layer.fc1, h.data(), rows, ffn.data(), Activation::Gelu);
         linear(pool, layer.fc2, ffn.data(), rows, tmp.data());
         addInPlace(x.data(), tmp.data(), x.size());
     }

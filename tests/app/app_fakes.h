@@ -6,11 +6,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QCoroTimer>
+#include <QDir>
+#include <QPromise>
+#include <QTimer>
+#include <QFile>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace apptest {
@@ -156,6 +162,160 @@ struct ModelFixture {
 inline bool finish(const std::shared_ptr<qs::TaskHandle> &task)
 {
     return !task || QTest::qWaitFor([&] { return task->isFinished(); }, 5000);
+}
+
+// An engine the test scripts: what it reports, whether start and stop fail,
+// and what the movie holds at the stop. Records every call.
+struct ScriptedEngine final : qs::RecordingEngine {
+    double elapsedValue = 0;
+    double levelValue = 0.6;
+    bool pen = false;
+    std::optional<QString> startFails; // the error's text
+    std::optional<QString> stopFails;
+    QByteArray movieBytes = "movie";   // written to "original.mov" by start()
+    qs::RecordingResult result{12.5, true, true};
+    std::vector<qs::RecordingRequest> starts;
+    std::vector<QString> calls;        // "start", "pause", "resume", "stop"
+    std::function<void(const qs::RecordingRequest &)> onStart; // runs inside start()
+    int stopDelayMs = 0; // how long stop() takes
+
+    double elapsed() const override { return elapsedValue; }
+    double level() const override { return levelValue; }
+    bool isPenActive() const override { return pen; }
+    QFuture<void> start(const qs::RecordingRequest &request) override
+    {
+        calls.push_back("start");
+        starts.push_back(request);
+        if (onStart)
+            onStart(request);
+        if (startFails)
+            return QtFuture::makeExceptionalFuture(std::make_exception_ptr(qs::QsError(*startFails)));
+        QFile movie(request.movieURL());
+        if (movie.open(QIODevice::WriteOnly))
+            movie.write(movieBytes);
+        return QtFuture::makeReadyFuture();
+    }
+    void pause() override { calls.push_back("pause"); }
+    void resume() override { calls.push_back("resume"); }
+    QFuture<qs::RecordingResult> stop() override
+    {
+        calls.push_back("stop");
+        if (stopFails)
+            return QtFuture::makeExceptionalFuture<qs::RecordingResult>(
+                std::make_exception_ptr(qs::QsError(*stopFails)));
+        if (stopDelayMs <= 0)
+            return QtFuture::makeReadyFuture(result);
+        auto promise = std::make_shared<QPromise<qs::RecordingResult>>();
+        QFuture<qs::RecordingResult> future = promise->future();
+        promise->start();
+        QTimer::singleShot(stopDelayMs, [promise, r = result] {
+            promise->addResult(r);
+            promise->finish();
+        });
+        return future;
+    }
+    // The engine's one report of a problem, as the live engine makes it.
+    void stopByItself(const QString &message)
+    {
+        if (onUnexpectedStop)
+            onUnexpectedStop(message);
+    }
+};
+
+// A transcription service that only answers whether its model is on disk.
+struct FakeTranscriber final : qs::TranscriptionService {
+    std::set<QString> downloaded;
+    bool isDownloaded(const QString &model) const override { return downloaded.contains(model); }
+    qs::Transcript transcribe(const QString &, const QString &, const qs::StageProgress &,
+                              const qs::CancelToken &) override
+    {
+        throw qs::QsError("not in this test");
+    }
+    QList<qs::TranscriptWord> translate(const QString &, const qs::StageProgress &, const qs::CancelToken &) override
+    {
+        throw qs::QsError("not in this test");
+    }
+    QString translationModel() const override { return "openai_whisper-small"; }
+};
+
+// Time the test moves: the monotonic clock is a number, and each sleep waits
+// until the test lets it go (or returns at once when autoWake is set).
+struct VirtualClock {
+    double monotonic = 1000;
+    QDateTime now = QDateTime(QDate(2026, 12, 19), QTime(9, 30), Qt::UTC);
+    bool autoWake = true;
+    std::vector<std::chrono::milliseconds> sleeps;
+    int woken = 0; // sleeps let go so far
+
+    static qs::AppModel::Clock of(const std::shared_ptr<VirtualClock> &clock)
+    {
+        qs::AppModel::Clock c;
+        c.monotonic = [clock] { return clock->monotonic; };
+        c.now = [clock] { return clock->now; };
+        c.sleep = [clock](std::chrono::milliseconds duration) -> QCoro::Task<void> {
+            clock->sleeps.push_back(duration);
+            const size_t mine = clock->sleeps.size();
+            while (!clock->autoWake && clock->woken < int(mine))
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            if (clock->autoWake)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        };
+        return c;
+    }
+};
+
+// One app model over a temporary library with the scripted engine, capture,
+// meter, transcriber and clock.
+struct RecordingFixture {
+    QTemporaryDir dir;
+    QString library = dir.filePath("Library");
+    std::shared_ptr<QSettings> settings =
+        std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+    std::shared_ptr<FakeCapture> capture = std::make_shared<FakeCapture>();
+    std::shared_ptr<FakeMeter> meter = std::make_shared<FakeMeter>();
+    std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
+    std::shared_ptr<FakeTranscriber> transcriber = std::make_shared<FakeTranscriber>();
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::optional<qs::AccountClient> accounts;
+    std::shared_ptr<qs::LectureStore> store;
+    std::function<double()> random;
+
+    std::unique_ptr<qs::AppModel> make(bool live = true)
+    {
+        qs::AppModel::Seams seams;
+        seams.clock = VirtualClock::of(clock);
+        seams.freeBytes = [](const QString &) { return std::optional<qint64>(7'000'000'000); };
+        seams.openSettings = [](qs::CapturePermission) { return true; };
+        seams.levelMonitor = meter;
+        seams.moveToTrash = [](const QString &) {};
+        seams.revealFiles = [](const QStringList &) {};
+        seams.random = random;
+        qs::AppModel::Collaborators c;
+        c.store = store;
+        if (live)
+            c.engine = engine;
+        c.transcriber = transcriber;
+        c.accounts = accounts;
+        c.environment = FakeCapture::environment(capture);
+        c.defaults = settings;
+        auto model = std::make_unique<qs::AppModel>(std::move(c), std::move(seams));
+        if (live) {
+            model->setOutputFolder(library);
+            model->setCountdownEnabled(false);
+        }
+        return model;
+    }
+
+    // The lecture folders in the library, by name.
+    QStringList folders() const
+    {
+        return QDir(library).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+};
+
+inline bool waitUntil(const std::function<bool()> &condition, int ms = 5000)
+{
+    return QTest::qWaitFor(condition, ms);
 }
 
 } // namespace apptest

@@ -17,16 +17,17 @@ using namespace qs;
 inline constexpr int bars = 10;
 constexpr int barWidth = 32; // 10 bars across 320 pixels
 
-// A movie whose frame n shows n as a row of black and white bars, with a 440 Hz tone.
-inline void makeMovie(const QString &path, double seconds, bool picture = true, bool sound = true)
+// A movie whose frame n shows n as a row of black and white bars, with a 440 Hz
+// tone; a picture wider than 320 is gray right of the bars.
+inline void makeMovie(const QString &path, double seconds, bool picture = true, bool sound = true, int width = 320)
 {
-    ExportEncoder encoder(path, picture ? std::optional<QSize>(QSize(320, 240)) : std::nullopt, sound);
+    ExportEncoder encoder(path, picture ? std::optional<QSize>(QSize(width, 240)) : std::nullopt, sound);
     const auto frames = int(std::lround(seconds * 30));
     std::vector<float> tone(ExportEncoder::sampleRate / 30);
     int64_t sample = 0;
     for (int n = 0; n < frames; ++n) {
         if (picture) {
-            QImage image(320, 240, QImage::Format_RGB32);
+            QImage image(width, 240, QImage::Format_RGB32);
             image.fill(Qt::gray);
             QPainter painter(&image);
             for (int bit = 0; bit < bars; ++bit)

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 using namespace qs;
@@ -224,6 +226,24 @@ TEST_F(VideoExport, MovieWithoutSoundGivesAVideoWithoutSound)
     EXPECT_NEAR(streams.videoEnd - streams.videoStart, 0.7, 1.0 / 30 + 1e-3);
 }
 
+TEST_F(VideoExport, PictureWiderThanItsBlocksIsDrawnToItsLastColumn)
+{
+    // 324 pixels: the last four fall outside the eight-pixel blocks of conversion.
+    const QString wide = folder->filePath(QStringLiteral("wide.mov"));
+    makeMovie(wide, 0.5, true, false, 324);
+    const RenderPlan plan = planOf({{0, 0.5, 1}});
+    const QString out = folder->filePath(QStringLiteral("wide.mp4"));
+    VideoRenderer::exportVideo(wide, plan, out);
+    const QImage still = VideoRenderer::still(wide, plan, 0.2);
+    const QImage exported = decodeAll(out, 7)[6];
+    for (const QImage &image : {still, exported}) {
+        ASSERT_EQ(image.size(), QSize(324, 240));
+        for (int y : {0, 120, 239})
+            for (int x = 320; x < 324; ++x)
+                EXPECT_NEAR(qGray(image.pixel(x, y)), qGray(QColor(Qt::gray).rgb()), 6) << x << "," << y;
+    }
+}
+
 TEST_F(VideoExport, CameraBeyondThePictureRepeatsItsEdgeAndCaptionSitsLow)
 {
     VideoFrameReader reader(movie);
@@ -288,4 +308,142 @@ TEST_F(VideoExport, PointerArrowHangsFromThePointerAtItsSmallestSize)
     EXPECT_NEAR(changed.top(), 240 * position->y, 2);
     EXPECT_LE(changed.height(), 10); // 8 source pixels: 2.5 % of 320 rounds to 8
     EXPECT_GE(changed.height(), 6);
+}
+
+TEST_F(VideoExport, ExportedFramesMatchTheStillsWithOverlaysAndOffsetPictures)
+{
+    std::vector<InputEvent> events;
+    for (int k = 0; k <= 40; ++k) {
+        InputEvent move;
+        move.t = k * 0.1;
+        move.x = 0.2 + 0.015 * k;
+        move.y = 0.4;
+        move.source = InputEvent::Source::mouse;
+        events.push_back(move);
+    }
+    struct Case {
+        const char *name;
+        QSize size;
+        CameraPath camera;
+    };
+    // The tall size puts the picture's top edge on row 103; the last camera
+    // reaches beyond the picture's left edge.
+    const Case cases[] = {
+        {"wide", QSize(320, 240), CameraPath::whole()},
+        {"tall, odd offset", QSize(320, 498), CameraPath::whole()},
+        {"beyond the edge", QSize(320, 240), CameraPath(CameraPath::View{0.2, 0.5, 0.6, 0.6}, {}, 0.6)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderPlan plan = planOf({{0, 1.5, 1}, {1.5, 2.6, 2}});
+        plan.size = c.size;
+        plan.camera = c.camera;
+        plan.title = QStringLiteral("Recursion");
+        plan.pointer = PointerPath(events);
+        plan.captions = CaptionTrack({TranscriptWord{QStringLiteral("hello"), 0.2, 0.8, false},
+                                      TranscriptWord{QStringLiteral("there"), 0.8, 2.4, false}});
+        RenderPlan bare = plan;
+        bare.title.reset();
+        bare.pointer.reset();
+        bare.captions.reset();
+        bare.timeline = EditTimeline({{0, 4, 1}}); // no badge
+        const QString out = folder->filePath(QStringLiteral("overlays.mp4"));
+        VideoRenderer::exportVideo(movie, plan, out);
+        const auto frames = decodeAll(out, 54);
+        const VideoRenderer::Prepared prepared = VideoRenderer::prepare(movie, plan);
+        VideoFrameReader reader(movie);
+        FrameScaler scaler;
+        Overlays overlays;
+        // Frame 20: caption, title and pointer; 52: caption, title and badge.
+        for (int n : {20, 52}) {
+            SCOPED_TRACE(n);
+            const QImage still = VideoRenderer::still(movie, plan, n / 30.0);
+            const QImage plain = VideoRenderer::draw(reader.frameAt(prepared.sourceTime(n / 30.0)), n / 30.0, bare,
+                                                     c.size, overlays, scaler);
+            EXPECT_LT(difference(still, frames[size_t(n)]), 3.0);
+            // Where the overlays lie, colours included.
+            QRect changed;
+            for (int y = 0; y < still.height(); ++y)
+                for (int x = 0; x < still.width(); ++x)
+                    if (still.pixel(x, y) != plain.pixel(x, y))
+                        changed |= QRect(x, y, 1, 1);
+            ASSERT_GT(changed.width() * changed.height(), 400);
+            EXPECT_LT(difference(still.copy(changed), frames[size_t(n)].copy(changed)), 6.0);
+        }
+    }
+}
+
+TEST_F(VideoExport, DrawingIntoTheEncodersPictureMatchesTheFrameDrawing)
+{
+    VideoFrameReader reader(movie);
+    const AVFrame &frame = reader.frameAt(1.0);
+    FrameScaler scaler;
+    Overlays overlays;
+    struct Case {
+        QSize size;
+        CameraPath camera = CameraPath::whole();
+    };
+    // Side bars on an odd column, top and bottom bars, an unscaled picture off the
+    // corner, and a camera that sees nothing of the picture under a caption.
+    const Case cases[] = {{QSize(400, 200)}, {QSize(402, 200)}, {QSize(200, 400)}, {QSize(330, 250)},
+                          {QSize(320, 240), CameraPath(CameraPath::View{-2, 0.5, 0.5, 0.5}, {}, 0.6)}};
+    for (const Case &c : cases) {
+        const QSize size = c.size;
+        SCOPED_TRACE(size.width());
+        RenderPlan plan = planOf({{0, 4, 1}});
+        plan.camera = c.camera;
+        plan.captions = CaptionTrack({TranscriptWord{QStringLiteral("hello"), 0.5, 1.5, false}});
+        plan.captionScale = 4;
+        ExportEncoder encoder(folder->filePath(QStringLiteral("unused.mp4")), size, false);
+        av::Frame picture = encoder.blankPicture();
+        std::memset(picture->buf[0]->data, 7, picture->buf[0]->size); // what the picture held before
+        ASSERT_TRUE(VideoRenderer::drawPicture(frame, 1.0, plan, size, overlays, scaler, *picture));
+        picture->colorspace = AVCOL_SPC_BT709;
+        picture->color_range = AVCOL_RANGE_MPEG;
+        const QImage drawn = toImage(*picture);
+        const QImage expected = VideoRenderer::draw(frame, 1.0, plan, size, overlays, scaler);
+        EXPECT_LT(difference(drawn, expected), 2.0);
+        RenderPlan bare = plan;
+        bare.captions.reset();
+        const QImage uncaptioned = VideoRenderer::draw(frame, 1.0, bare, size, overlays, scaler);
+        QRect caption;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (expected.pixel(x, y) != uncaptioned.pixel(x, y))
+                    caption |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(caption.isEmpty());
+        // Over the caption: each luma sample is the drawn pixel's, each colour
+        // sample the mean of its four pixels', in BT.709 studio range.
+        auto yuv = [](QRgb c) {
+            const double r = qRed(c), g = qGreen(c), b = qBlue(c);
+            return std::array<double, 3>{16 + 0.18259 * r + 0.61423 * g + 0.06201 * b,
+                                         128 - 0.10064 * r - 0.33857 * g + 0.43922 * b,
+                                         128 + 0.43922 * r - 0.39894 * g - 0.04027 * b};
+        };
+        for (int y = caption.top(); y <= caption.bottom(); ++y)
+            for (int x = caption.left(); x <= caption.right(); ++x)
+                ASSERT_NEAR(picture->data[0][y * picture->linesize[0] + x], yuv(expected.pixel(x, y))[0], 3)
+                    << x << "," << y;
+        for (int cy = (caption.top() + 1) / 2; cy <= (caption.bottom() - 1) / 2; ++cy)
+            for (int cx = (caption.left() + 1) / 2; cx <= (caption.right() - 1) / 2; ++cx)
+                for (int k : {1, 2}) {
+                    double mean = 0;
+                    for (int dy : {0, 1})
+                        for (int dx : {0, 1})
+                            mean += yuv(expected.pixel(2 * cx + dx, 2 * cy + dy))[size_t(k)] / 4;
+                    ASSERT_NEAR(picture->data[k][cy * picture->linesize[k] + cx], mean, 3) << cx << "," << cy;
+                }
+        // A pixel beside the picture may share its colour sample with the picture's edge.
+        auto clear = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (expected.valid(x + dx, y + dy) && !isBackground(expected.pixel(x + dx, y + dy)))
+                        return false;
+            return true;
+        };
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (clear(x, y))
+                    ASSERT_TRUE(isBackground(drawn.pixel(x, y))) << x << "," << y << " " << std::hex << drawn.pixel(x, y);
+    }
 }

@@ -1,8 +1,10 @@
 #include "speech/kernels.h"
+#include "speech/model_file.h"
 #include "speech/thread_pool.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -76,4 +78,79 @@ TEST(SpeechKernels, ProductsMatchAPlainLoop)
     }
 }
 
+// Many rows against 8-bit weights take the integer path, where each input row
+// is rounded to 1023 steps of its largest magnitude: every output stays within
+// the error that rounding allows (half a step times the weights' absolute sum),
+// and the ordinary rows stay within 0.2% of the float product's size.
+TEST(SpeechKernels, EightBitProductStaysWithinTheInputRounding)
+{
+    std::mt19937 rng(5);
+    std::normal_distribution<float> normal;
+    struct Case {
+        int in, out, rows;
+        bool gelu;
+    };
+    // Lengths off the vector width, ragged panels and row tiles, and a long row.
+    const std::vector<Case> cases = {{77, 45, 50, false}, {64, 16, 48, true}, {1283, 200, 61, false},
+                                     {384, 130, 97, true}};
+    ThreadPool pool(3);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.in << "x" << c.out << " rows " << c.rows << (c.gelu ? " gelu" : ""));
+        std::vector<float> w(size_t(c.in) * c.out), x(size_t(c.in) * c.rows), bias(size_t(c.out));
+        for (auto *v : {&w, &x, &bias})
+            for (auto &e : *v)
+                e = normal(rng);
+        for (int i = 0; i < c.in; ++i)
+            x[size_t(i)] = 0.0f; // a row of zeros
+        x[size_t(c.in) * 2 + 3] = 40.0f; // a row with one large value
+        const TensorData q = quantizeRows(w, {c.out, c.in});
+        const Linear layer{c.in, c.out, nullptr, q.quantized.data(), q.scales.data(), bias.data()};
+        std::vector<float> y(size_t(c.out) * c.rows);
+        linear(pool, layer, x.data(), c.rows, y.data(), c.gelu ? Activation::Gelu : Activation::None);
+        double errorSquares = 0, sizeSquares = 0;
+        for (int i = 0; i < c.rows; ++i) {
+            float top = 0;
+            for (int k = 0; k < c.in; ++k)
+                top = std::max(top, std::fabs(x[size_t(i) * c.in + k]));
+            const double step = top / 1023.0;
+            for (int r = 0; r < c.out; ++r) {
+                double exact = bias[size_t(r)], weightSum = 0;
+                for (int k = 0; k < c.in; ++k) {
+                    const double wk = double(q.scales[size_t(r)]) * q.quantized[size_t(r) * c.in + k];
+                    exact += wk * x[size_t(i) * c.in + k];
+                    weightSum += std::fabs(wk);
+                }
+                // GELU's slope is at most 1.13.
+                const double bound = (c.gelu ? 1.13 : 1.0) * (0.5 * step * weightSum) + 1e-4 * (1 + std::fabs(exact));
+                if (c.gelu)
+                    exact = 0.5 * exact * (1 + std::erf(exact / std::sqrt(2.0)));
+                const double got = y[size_t(i) * c.out + r];
+                ASSERT_LE(std::fabs(got - exact), bound) << "row " << i << " column " << r;
+                if (i != 2) { // the large value coarsens its own row only
+                    errorSquares += (got - exact) * (got - exact);
+                    sizeSquares += exact * exact;
+                }
+            }
+        }
+        EXPECT_LT(std::sqrt(errorSquares / sizeSquares), 0.002);
+    }
+}
+
+// The vectorised GELU stays within 1e-6 of the erf form, far out on both sides too.
+TEST(SpeechKernels, GeluMatchesTheErfForm)
+{
+    std::vector<float> x;
+    for (float v = -12.0f; v <= 12.0f; v += 0.0137f)
+        x.push_back(v);
+    x.insert(x.end(), {0.0f, -0.0f, 1e-8f, -1e-8f, 50.0f, -50.0f, 3e38f, -3e38f});
+    std::vector<float> y = x;
+    gelu(y.data(), long(y.size()));
+    for (size_t i = 0; i < x.size(); ++i) {
+        SCOPED_TRACE(x[i]);
+        const double v = x[i], exact = 0.5 * v * (1 + std::erf(v / std::sqrt(2.0)));
+        EXPECT_NEAR(y[i], exact, 1e-6 * std::max(1.0, std::fabs(exact)));
+    }
+}
+
 } // namespace
+

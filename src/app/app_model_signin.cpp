@@ -1,0 +1,315 @@
+#include "app/app_model.h"
+
+#include "library/lecture_meta.h"
+#include "library/server_access.h"
+#include "platform/qs_error.h"
+
+#include <QCoroFuture>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include <exception>
+
+namespace qs {
+namespace {
+
+// The account client blocks its caller, so its calls run on a worker thread.
+// The error comes back as it was thrown, not wrapped by the thread pool. The
+// futures are made before the co_await: GCC 12 destroys a closure made inside
+// a co_await expression twice.
+template <class T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template <class T, class F>
+QFuture<Outcome<T>> offThread(F call)
+{
+    return QtConcurrent::run([call = std::move(call)]() -> Outcome<T> {
+        try {
+            return {call(), {}};
+        } catch (...) {
+            return {std::nullopt, std::current_exception()};
+        }
+    });
+}
+
+struct Done {};
+
+template <class F>
+QFuture<Outcome<Done>> offThreadVoid(F call)
+{
+    return QtConcurrent::run([call = std::move(call)]() -> Outcome<Done> {
+        try {
+            call();
+            return {Done{}, {}};
+        } catch (...) {
+            return {std::nullopt, std::current_exception()};
+        }
+    });
+}
+
+// status < 0: not a ServerError.
+struct ErrorText {
+    int status = -1;
+    QString text;
+};
+
+ErrorText describeError(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ServerError &e) {
+        return {e.status(), e.message()};
+    } catch (const QsError &e) {
+        return {-1, e.message()};
+    } catch (const std::exception &e) {
+        return {-1, QString::fromUtf8(e.what())};
+    } catch (...) {
+        return {-1, QStringLiteral("An unknown error occurred.")};
+    }
+}
+
+QString trimSpacesAndTabs(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The token of a sign-in link, compared as written: the scheme exactly
+// "quillstead", the authority exactly "signin", and the first "token" query
+// item with a value (which may be empty).
+std::optional<QString> signInToken(const QString &link)
+{
+    const QString prefix = QStringLiteral("quillstead://signin");
+    if (!link.startsWith(prefix))
+        return std::nullopt;
+    QString rest = link.mid(prefix.size());
+    if (!rest.isEmpty() && rest[0] != QLatin1Char('/') && rest[0] != QLatin1Char('?') && rest[0] != QLatin1Char('#'))
+        return std::nullopt; // a longer host, a port or other authority parts
+    const qsizetype fragment = rest.indexOf(QLatin1Char('#'));
+    if (fragment >= 0)
+        rest.truncate(fragment);
+    const qsizetype question = rest.indexOf(QLatin1Char('?'));
+    if (question < 0)
+        return std::nullopt;
+    const QStringList items = rest.mid(question + 1).split(QLatin1Char('&'));
+    for (const QString &item : items) {
+        const qsizetype equals = item.indexOf(QLatin1Char('='));
+        const QString name = QUrl::fromPercentEncoding((equals < 0 ? item : item.left(equals)).toUtf8());
+        if (name != QLatin1String("token"))
+            continue;
+        if (equals < 0)
+            return std::nullopt;
+        return QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool AppModel::usesRealAccount() const
+{
+    return engine_ && !showsSampleData_;
+}
+
+bool AppModel::hasServer() const
+{
+    return usesRealAccount() && accounts_ && accounts_->isConfigured();
+}
+
+bool AppModel::hasSession() const
+{
+    return hasServer() && accounts_->access().has_value();
+}
+
+bool AppModel::requiresSignIn() const
+{
+    return hasServer() && !hasSession();
+}
+
+bool AppModel::hasOpenLinkRequest() const
+{
+    const std::optional<QDateTime> at = parseIsoDate(defaults_->value(signInRequestKey).toString());
+    if (!at)
+        return false;
+    const qint64 age = at->secsTo(seams_.clock.now());
+    return age >= 0 && age <= signInRequestSeconds;
+}
+
+QCoro::Task<void> AppModel::refreshAccount()
+{
+    if (!usesRealAccount() || !accounts_)
+        co_return;
+    const AccountClient client = *accounts_;
+    store_->setAccount(client.rememberedAccount().value_or(Account::signedOut()));
+    if (!client.access())
+        co_return;
+    QPointer<AppModel> self(this);
+    QFuture<Outcome<Account>> fetching = offThread<Account>([client] { return client.account(); });
+    const Outcome<Account> fetched = co_await fetching;
+    if (!self)
+        co_return;
+    if (fetched.value) {
+        if (showsSampleData_)
+            co_return; // sample data came on during the fetch
+        store_->setAccount(*fetched.value);
+        carryName();
+        co_return;
+    }
+    if (!client.access()) {
+        store_->setAccount(Account::signedOut());
+        show(QStringLiteral("You were signed out on this computer. Sign in again to continue."), ToastKind::info);
+    }
+}
+
+void AppModel::carryName()
+{
+    const Account account = store_->account();
+    if (!account.email || !account.name)
+        return;
+    QList<QUuid> changed;
+    for (const Lecture &lecture : store_->lectures())
+        if (lecture.creator && lecture.creator->email == *account.email && lecture.creator->name != account.name)
+            changed << lecture.id;
+    for (const QUuid &id : changed) {
+        store_->update(id, [&](Lecture &lecture) { lecture.creator = Creator(account.name, *account.email); });
+        redrawNotesPDF(id);
+    }
+}
+
+QCoro::Task<void> AppModel::sendSignInLink(const QString &email, const QString &name)
+{
+    const QString address = trimSpacesAndTabs(email);
+    if (!usesRealAccount() || !accounts_ || !accounts_->isConfigured() || address.isEmpty())
+        co_return;
+    setSignIn(SignInState::working());
+    const QString trimmedName = trimSpacesAndTabs(name);
+    const AccountClient client = *accounts_;
+    const QDateTime askedAt = seams_.clock.now();
+    QPointer<AppModel> self(this);
+    QFuture<Outcome<Done>> sending =
+        offThreadVoid([client, address, trimmedName] { client.requestLink(address, trimmedName); });
+    const Outcome<Done> sent = co_await sending;
+    if (!self)
+        co_return;
+    if (sent.value) {
+        writeSetting(signInRequestKey, isoDateText(askedAt));
+        setSignIn(SignInState::sent(address));
+        co_return;
+    }
+    const ErrorText error = describeError(sent.error);
+    setSignIn(SignInState::failed(error.status == 422 ? QStringLiteral("That doesn't look like an email address.")
+                                                      : error.text));
+}
+
+QCoro::Task<void> AppModel::open(const QString &link)
+{
+    const std::optional<QString> token = signInToken(link);
+    if (!token)
+        co_return;
+    if (usesRealAccount() && accounts_ && accounts_->isConfigured()) {
+        // Only the answer to this device's own recent request, never over a
+        // session, and one link at a time.
+        if (exchanging_ || hasSession() || !hasOpenLinkRequest())
+            co_return;
+    }
+    showAccount();
+    co_await finishSignIn(*token);
+}
+
+void AppModel::showAccount()
+{
+    setOpenLectureID(std::nullopt);
+    setSettingsTab(SettingsTab::account);
+    setSidebar(SidebarItem::settings);
+    setAttention(attention_ + 1);
+}
+
+QCoro::Task<void> AppModel::finishSignIn(const QString &token)
+{
+    if (!usesRealAccount() || !accounts_ || !accounts_->isConfigured())
+        co_return;
+    setSignIn(SignInState::working());
+    const bool wasRequired = requiresSignIn();
+    const AccountClient client = *accounts_;
+    QPointer<AppModel> self(this);
+    exchanging_ = true;
+    QFuture<Outcome<Account>> exchanging = offThread<Account>([client, token] { return client.signIn(token); });
+    const Outcome<Account> signedIn = co_await exchanging;
+    if (!self)
+        co_return;
+    exchanging_ = false;
+    if (!signedIn.value) {
+        setSignIn(SignInState::failed(describeError(signedIn.error).text));
+        co_return;
+    }
+    removeSetting(signInRequestKey);
+    const Account account = *signedIn.value;
+    store_->setAccount(account);
+    setSignIn(SignInState::idle());
+    if (wasRequired)
+        setSidebar(SidebarItem::library);
+    carryName();
+    const QString who = account.email ? Creator(account.name, *account.email).displayName() : QStringLiteral("you");
+    show(QStringLiteral("Signed in as ") + who + QStringLiteral("."), ToastKind::success);
+}
+
+QCoro::Task<void> AppModel::signOut()
+{
+    QPointer<AppModel> self(this);
+    if (accounts_) {
+        const AccountClient client = *accounts_;
+        QFuture<Outcome<Done>> signingOut = offThreadVoid([client] { client.signOut(); });
+        co_await signingOut;
+        if (!self)
+            co_return;
+    }
+    store_->setAccount(Account::signedOut());
+    setSignIn(SignInState::idle());
+}
+
+QCoro::Task<bool> AppModel::setName(const QString &name)
+{
+    if (!hasSession() || !accounts_)
+        co_return false;
+    const QString trimmed = name.trimmed();
+    const AccountClient client = *accounts_;
+    QPointer<AppModel> self(this);
+    QFuture<Outcome<Account>> renaming = offThread<Account>([client, trimmed] { return client.setName(trimmed); });
+    const Outcome<Account> renamed = co_await renaming;
+    if (!self)
+        co_return false;
+    if (renamed.value) {
+        store_->setAccount(*renamed.value);
+        carryName();
+        show(QStringLiteral("Name saved."), ToastKind::success);
+        co_return true;
+    }
+    const ErrorText error = describeError(renamed.error);
+    show(error.status == 422 ? QStringLiteral("Use up to 60 letters for your name.") : error.text, ToastKind::error);
+    co_return false;
+}
+
+void AppModel::claim(const QUuid &lecture)
+{
+    if (!engine_ || showsSampleData_)
+        return;
+    const Account account = store_->account();
+    if (!account.email)
+        return;
+    const std::optional<Lecture> found = store_->lecture(lecture);
+    if (found && found->creator)
+        return;
+    store_->update(lecture, [&](Lecture &l) { l.creator = Creator(account.name, *account.email); });
+    redrawNotesPDF(lecture);
+}
+
+} // namespace qs
