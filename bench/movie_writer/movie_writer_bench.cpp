@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -139,5 +141,8 @@ int main(int argc, char **argv)
                     size.width(), size.height(), kFps, r.ratio, kTarget, met ? "ok" : "BELOW TARGET", r.coresBusy);
         std::fflush(stdout);
     }
+    // Other work on the machine slows the wall clock; compare by processor time then.
+    if (double load = 0; getloadavg(&load, 1) == 1)
+        std::printf("machine load: %.1f (1-minute average) on %ld processors\n", load, sysconf(_SC_NPROCESSORS_ONLN));
     return ok ? 0 : 1;
 }

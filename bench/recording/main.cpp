@@ -14,10 +14,12 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -193,6 +195,9 @@ int main(int argc, char **argv)
                     still.cpuPerSecond > 0 ? bands.cpuPerSecond / still.cpuPerSecond : 0.0);
         std::printf("target: no frame dropped, at most 2 CPU s per s -> %s\n",
                     changing.dropped == 0 && changing.cpuPerSecond <= 2.0 ? "met" : "NOT met");
+        // Other work on the machine slows the wall clock; compare by processor time then.
+        if (double load = 0; getloadavg(&load, 1) == 1)
+            std::printf("machine load: %.1f (1-minute average) on %ld processors\n", load, sysconf(_SC_NPROCESSORS_ONLN));
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_recording: %s\n", e.what());

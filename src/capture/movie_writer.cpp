@@ -49,6 +49,14 @@ int usableProcessors()
     return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
 }
 
+// Pictures in flight at once. Left to itself the encoder takes one here, which
+// leaves most processors idle with only the rows of one picture to share out;
+// this follows the encoder's own table for row-parallel encoding instead.
+int frameThreads(int processors)
+{
+    return processors >= 16 ? 4 : processors >= 8 ? 3 : processors >= 4 ? 2 : 1;
+}
+
 std::int64_t ticks(double seconds)
 {
     return std::llround(seconds * MovieWriter::timeScale);
@@ -250,7 +258,10 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const QString &path, int width,
     // Large coding blocks suit screen pictures, which are mostly still (the
     // encoder takes them for pictures of at least one block). Its thread pool
     // matches the processors this process may use.
-    QString params = QStringLiteral("log-level=none:open-gop=0:repeat-headers=0:pools=%1").arg(usableProcessors());
+    const int processors = usableProcessors();
+    QString params = QStringLiteral("log-level=none:open-gop=0:repeat-headers=0:pools=%1:frame-threads=%2")
+                         .arg(processors)
+                         .arg(frameThreads(processors));
     if (width >= kLargeBlock && height >= kLargeBlock)
         params += QStringLiteral(":ctu=%1").arg(kLargeBlock);
     const QByteArray x265Params = params.toLatin1();
