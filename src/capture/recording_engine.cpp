@@ -37,10 +37,14 @@ QFuture<T> runThen(QThreadPool *pool, QObject *context, Work work, Done done)
     QPointer<QObject> guard(context);
     pool->start([promise, guard, work = std::move(work), done = std::move(done)]() mutable {
         auto outcome = std::make_shared<std::pair<std::optional<decltype(work())>, std::exception_ptr>>();
-        try {
-            outcome->first.emplace(work());
-        } catch (...) {
-            outcome->second = std::current_exception();
+        {
+            // The work and what it holds are gone before its outcome is reported.
+            auto job = std::move(work);
+            try {
+                outcome->first.emplace(job());
+            } catch (...) {
+                outcome->second = std::current_exception();
+            }
         }
         QMetaObject::invokeMethod(
             guard.data() ? guard.data() : QCoreApplication::instance(),
