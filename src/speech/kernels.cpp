@@ -211,32 +211,6 @@ __attribute__((target("avx2,fma"))) void gemvAvx2(int rows, int cols, const floa
         rowDotsAvx2(a + long(r) * lda, x, 1, cols, y + r);
 }
 
-__attribute__((target("avx2,fma"))) void gemvTransposedAvx2(int rows, int cols, const float *a, int lda,
-                                                            const float *x, float *y)
-{
-    constexpr int kBlock = 64; // eight vectors of the result stay in registers
-    int c0 = 0;
-    for (; c0 + kBlock <= cols; c0 += kBlock) {
-        __m256 acc[8];
-        for (auto &v : acc)
-            v = _mm256_setzero_ps();
-        for (int r = 0; r < rows; ++r) {
-            const __m256 w = _mm256_set1_ps(x[r]);
-            const float *row = a + long(r) * lda + c0;
-            for (int k = 0; k < 8; ++k)
-                acc[k] = _mm256_fmadd_ps(w, _mm256_loadu_ps(row + 8 * k), acc[k]);
-        }
-        for (int k = 0; k < 8; ++k)
-            _mm256_storeu_ps(y + c0 + 8 * k, acc[k]);
-    }
-    if (c0 < cols) {
-        std::fill(y + c0, y + cols, 0.0f);
-        for (int r = 0; r < rows; ++r)
-            for (int c = c0; c < cols; ++c)
-                y[c] += x[r] * a[long(r) * lda + c];
-    }
-}
-
 } // namespace
 
 namespace {
@@ -329,10 +303,28 @@ __attribute__((target("avx2,fma,f16c"))) void gemvHalfF16c(int rows, int cols, c
     }
 }
 
-__attribute__((target("avx2,fma,f16c"))) void gemvTransposedHalfF16c(int rows, int cols, const uint16_t *a,
-                                                                     int lda, const float *x, float *y)
+float valueOf(float v)
 {
-    constexpr int kBlock = 64;
+    return v;
+}
+
+float valueOf(uint16_t h)
+{
+    return floatOf(h);
+}
+
+__attribute__((target("avx2,fma,f16c"))) inline __m256 load8(const uint16_t *p)
+{
+    return loadHalf8(p);
+}
+
+// y = a^T x with float or half weights. The float form uses no half-precision
+// instruction, so AVX2 and FMA are all it needs of the processor.
+template <typename T>
+__attribute__((target("avx2,fma,f16c"))) void gemvTransposedBlocks(int rows, int cols, const T *a, int lda,
+                                                                   const float *x, float *y)
+{
+    constexpr int kBlock = 64; // eight vectors of the result stay in registers
     int c0 = 0;
     for (; c0 + kBlock <= cols; c0 += kBlock) {
         __m256 acc[8];
@@ -340,9 +332,9 @@ __attribute__((target("avx2,fma,f16c"))) void gemvTransposedHalfF16c(int rows, i
             v = _mm256_setzero_ps();
         for (int r = 0; r < rows; ++r) {
             const __m256 w = _mm256_set1_ps(x[r]);
-            const uint16_t *row = a + long(r) * lda + c0;
+            const T *row = a + long(r) * lda + c0;
             for (int k = 0; k < 8; ++k)
-                acc[k] = _mm256_fmadd_ps(w, loadHalf8(row + 8 * k), acc[k]);
+                acc[k] = _mm256_fmadd_ps(w, load8(row + 8 * k), acc[k]);
         }
         for (int k = 0; k < 8; ++k)
             _mm256_storeu_ps(y + c0 + 8 * k, acc[k]);
@@ -351,7 +343,7 @@ __attribute__((target("avx2,fma,f16c"))) void gemvTransposedHalfF16c(int rows, i
         std::fill(y + c0, y + cols, 0.0f);
         for (int r = 0; r < rows; ++r)
             for (int c = c0; c < cols; ++c)
-                y[c] += x[r] * floatOf(a[long(r) * lda + c]);
+                y[c] += x[r] * valueOf(a[long(r) * lda + c]);
     }
 }
 
@@ -391,7 +383,7 @@ void gemvHalf(int rows, int cols, const uint16_t *a, int lda, const float *x, fl
 void gemvTransposedHalf(int rows, int cols, const uint16_t *a, int lda, const float *x, float *y)
 {
     if (hasF16c()) {
-        gemvTransposedHalfF16c(rows, cols, a, lda, x, y);
+        gemvTransposedBlocks(rows, cols, a, lda, x, y);
         return;
     }
     std::fill(y, y + cols, 0.0f);
@@ -413,7 +405,7 @@ void gemv(int rows, int cols, const float *a, int lda, const float *x, float *y)
 void gemvTransposed(int rows, int cols, const float *a, int lda, const float *x, float *y)
 {
     if (hasAvx2()) {
-        gemvTransposedAvx2(rows, cols, a, lda, x, y);
+        gemvTransposedBlocks(rows, cols, a, lda, x, y);
         return;
     }
     std::fill(y, y + cols, 0.0f);
