@@ -1,5 +1,7 @@
 #include "accounts/server_access_provider.h"
 
+#include "platform/stored_setting.h"
+
 #include <QSettings>
 
 namespace qs {
@@ -8,7 +10,12 @@ bool basicNotesOnlySetting()
 {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillstead"),
                        QStringLiteral("Quillstead"));
-    return settings.value(QStringLiteral("basicNotesOnly"), false).toBool();
+    return basicNotesOnlySetting(settings);
+}
+
+bool basicNotesOnlySetting(const QSettings &settings)
+{
+    return storedBool(settings.value(QStringLiteral("basicNotesOnly"))).value_or(false);
 }
 
 ServerAccessProvider makeServerAccessProvider(AccountClient accounts, std::function<bool()> basicNotesOnly)

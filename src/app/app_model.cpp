@@ -1,7 +1,9 @@
 #include "app/app_model.h"
 
+#include "accounts/server_access_provider.h"
 #include "library/lecture_folders.h"
 #include "platform/qs_error.h"
+#include "platform/stored_setting.h"
 
 #include <QCoroTimer>
 #include <QDBusConnection>
@@ -21,43 +23,6 @@
 
 namespace qs {
 namespace {
-
-// Stored values are taken only in the form the model writes them; an INI
-// file gives every plain value back as text.
-std::optional<bool> storedBool(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString();
-        if (text == QLatin1String("true"))
-            return true;
-        if (text == QLatin1String("false"))
-            return false;
-    }
-    return std::nullopt;
-}
-
-std::optional<double> storedDouble(const QVariant &value)
-{
-    bool ok = false;
-    double number = 0;
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int
-        || value.typeId() == QMetaType::LongLong)
-        number = value.toDouble(&ok);
-    else if (value.typeId() == QMetaType::QString)
-        number = value.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return std::nullopt;
-    return number;
-}
-
-std::optional<QString> storedText(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QString)
-        return value.toString();
-    return std::nullopt;
-}
 
 std::optional<RecordShortcut> storedShortcut(const QVariant &value)
 {
@@ -253,7 +218,7 @@ void AppModel::applyStoredSettings()
         if (const auto size = storedDouble(value(Keys::captionSize)); size && isStorableCaptionSize(*size))
             setCaptionSize(*size);
 
-    setBasicNotesOnly(storedBool(value(Keys::basicNotesOnly)).value_or(false));
+    setBasicNotesOnly(basicNotesOnlySetting(stored));
 
     if (has(Keys::burnInCaptions))
         if (const auto on = storedBool(value(Keys::burnInCaptions)))
@@ -398,6 +363,12 @@ void AppModel::setDefaultScript(CaptionScript value)
 
 void AppModel::setOutputFolder(const QString &value)
 {
+    // A folder that isn't absolute once "~" is expanded would be shown while
+    // recordings go to the default: keep the folder there is.
+    if (!LibraryLocation::expand(value)) {
+        emit outputFolderChanged();
+        return;
+    }
     const bool changed = value != outputFolder_;
     outputFolder_ = value;
     writeSetting(Keys::outputFolder, value);
@@ -436,6 +407,12 @@ void AppModel::setRecordShortcut(const RecordShortcut &value)
 
 void AppModel::setSpeedUpFactor(double value)
 {
+    // The same range as a stored value; a refused one leaves the old and
+    // tells the views to show it again.
+    if (!isStorableSpeedUp(value)) {
+        emit speedUpFactorChanged();
+        return;
+    }
     speedUpFactor_ = value;
     writeSetting(Keys::speedUpFactor, value);
     emit speedUpFactorChanged();
@@ -443,6 +420,10 @@ void AppModel::setSpeedUpFactor(double value)
 
 void AppModel::setCaptionSize(double value)
 {
+    if (!isStorableCaptionSize(value)) {
+        emit captionSizeChanged();
+        return;
+    }
     captionSize_ = value;
     writeSetting(Keys::captionSize, value);
     emit captionSizeChanged();

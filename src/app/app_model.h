@@ -438,7 +438,7 @@ public:
     const std::optional<ExportJob> &exportJob() const { return exportJob_; }
     void setExportJob(const std::optional<ExportJob> &value);
 
-    // The ranges a stored value must fall in to be taken.
+    // The ranges a value must fall in to be taken, stored or assigned.
     static bool isStorableSpeedUp(double factor);   // finite, above 1, at most 4
     static bool isStorableCaptionSize(double size); // finite, 0.5 to 2
 
@@ -604,7 +604,7 @@ private:
     bool hasService(TranscriptionJob::Kind kind) const;
     QCoro::Task<void> runJob(TaskHandle &task, TranscriptionJob::Kind kind, QUuid lecture, Lecture started,
                              QString folder, QString movie, QString model, quint64 serial);
-    QCoro::Task<void> run(TranscriptionJob::Kind kind, QString folder, QString movie, QString model,
+    QCoro::Task<void> run(TranscriptionJob::Kind kind, QUuid lecture, QString folder, QString movie, QString model,
                           StageProgress progress, CancelToken cancel);
     void note(const TranscriptionStage &stage, const QUuid &lecture);
     void setJob(const QUuid &lecture, const std::optional<TranscriptionJob> &job);

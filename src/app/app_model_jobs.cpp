@@ -185,7 +185,7 @@ QCoro::Task<void> AppModel::runJob(TaskHandle &task, TranscriptionJob::Kind kind
     try {
         // Arguments with destructors stay out of the co_await expression:
         // GCC 12 destroys such temporaries twice.
-        QCoro::Task<void> work = run(kind, folder, movie, model, progress, task.token());
+        QCoro::Task<void> work = run(kind, id, folder, movie, model, progress, task.token());
         co_await work;
         succeeded = true;
     } catch (const Cancelled &) {
@@ -244,8 +244,8 @@ QCoro::Task<void> AppModel::runJob(TaskHandle &task, TranscriptionJob::Kind kind
     startNextJob();
 }
 
-QCoro::Task<void> AppModel::run(TranscriptionJob::Kind kind, QString folder, QString movie, QString model,
-                                StageProgress progress, CancelToken cancel)
+QCoro::Task<void> AppModel::run(TranscriptionJob::Kind kind, QUuid lecture, QString folder, QString movie,
+                                QString model, StageProgress progress, CancelToken cancel)
 {
     // enqueue() queues only kinds whose service exists; the services never change.
     switch (kind) {
@@ -287,7 +287,9 @@ QCoro::Task<void> AppModel::run(TranscriptionJob::Kind kind, QString folder, QSt
         if (!service)
             throw Cancelled();
         const auto [meta, transcript] = lectureDocuments(folder);
-        const bool basicOnly = basicOnlyJobs_.erase(meta.id) > 0;
+        // The request was made under the store's identifier, which differs
+        // from the metadata's for a copied folder.
+        const bool basicOnly = basicOnlyJobs_.erase(lecture) > 0;
         auto future =
             startOnWorker([service, folder, meta, transcript, basicOnly, progress, cancel] {
                 service->makeNotes(folder, meta, transcript, basicOnly, progress, cancel);

@@ -6,21 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 
-#include <limits>
-
 namespace qs {
-namespace {
-
-int requireInt(const QJsonObject &object, const QString &key)
-{
-    const qint64 value = json::requireInteger(object, key);
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        throw JsonError(QStringLiteral("\"%1\" is out of range.").arg(key));
-    return static_cast<int>(value);
-}
-
-} // namespace
-
 QJsonObject EventLogDocument::toJson() const
 {
     QJsonArray list;
@@ -37,10 +23,10 @@ QJsonObject EventLogDocument::toJson() const
 EventLogDocument EventLogDocument::fromJson(const QJsonObject &object)
 {
     EventLogDocument document;
-    document.version = requireInt(object, QStringLiteral("version"));
+    document.version = json::requireInt(object, QStringLiteral("version"));
     const QJsonObject capture = json::requireObject(object, QStringLiteral("capture"));
-    document.capture.width = requireInt(capture, QStringLiteral("width"));
-    document.capture.height = requireInt(capture, QStringLiteral("height"));
+    document.capture.width = json::requireInt(capture, QStringLiteral("width"));
+    document.capture.height = json::requireInt(capture, QStringLiteral("height"));
     const QJsonArray list = json::requireArray(object, QStringLiteral("events"));
     document.events.reserve(static_cast<std::size_t>(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i)

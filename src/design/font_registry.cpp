@@ -42,7 +42,15 @@ const std::optional<QString> &designBundlePath()
     return path;
 }
 
-FontRegistration::FontRegistration(std::optional<QString> bundle) : bundle_(std::move(bundle)) {}
+bool FontRegistration::guiApplicationExists()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+FontRegistration::FontRegistration(std::optional<QString> bundle, GuiReady guiReady)
+    : bundle_(std::move(bundle)), guiReady_(std::move(guiReady))
+{
+}
 
 std::optional<QString> FontRegistration::refusalMessage(FontFace face, const std::optional<QString> &description)
 {
@@ -57,11 +65,13 @@ QStringList FontRegistration::registerAll()
     std::lock_guard guard(lock_);
     if (registered_)
         return {};
-    // Set at once: a failed registration is not tried again.
-    registered_ = true;
+    // Without a GUI application the font database takes nothing: report it
+    // and leave the registration to a later call.
+    const bool haveGui = guiReady_ && guiReady_();
+    // Set at once otherwise: a failed registration is not tried again.
+    registered_ = haveGui;
 
     QStringList messages;
-    const bool haveGui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
     for (FontFace face : kAllFontFaces) {
         const QString fileName = rawValue(face) + QStringLiteral(".ttf");
         const QString path = bundle_ ? QDir(*bundle_).filePath(QStringLiteral("Fonts/") + fileName) : QString();

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -26,13 +27,19 @@ struct RegisteredFace {
     QStringList families;
 };
 
-// One registration of the bundle's faces: the first registerAll() does the
-// work, every later call returns an empty list. Safe to call from any thread;
-// callers that arrive while it runs wait and then return empty.
+// One registration of the bundle's faces: the first registerAll() made once a
+// GUI application exists does the work, every later call returns an empty
+// list. A call made before that registers nothing and leaves the work to the
+// next call. Safe to call from any thread; callers that arrive while it runs
+// wait and then return empty.
 class FontRegistration {
 public:
+    // True when fonts can be added to the font database now.
+    using GuiReady = std::function<bool()>;
+    static bool guiApplicationExists();
+
     // bundle: the bundle folder, or nullopt when there is none.
-    explicit FontRegistration(std::optional<QString> bundle);
+    explicit FontRegistration(std::optional<QString> bundle, GuiReady guiReady = guiApplicationExists);
 
     // One message per face that failed, in face order; empty once done.
     QStringList registerAll();
@@ -45,13 +52,14 @@ public:
 
 private:
     std::optional<QString> bundle_;
+    GuiReady guiReady_;
     mutable std::mutex lock_;
     bool registered_ = false;
     QList<RegisteredFace> faces_;
 };
 
-// The process's registration of the design bundle's faces. Needs the
-// QGuiApplication to exist.
+// The process's registration of the design bundle's faces. Registers once the
+// QGuiApplication exists; earlier calls are retried by the next one.
 namespace FontRegistry {
 QStringList registerAll();
 // The "txt" files of the bundle's "Fonts/Licenses" folder, in listing order;

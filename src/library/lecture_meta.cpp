@@ -75,7 +75,7 @@ std::optional<LectureMeta> LectureMeta::decode(const QByteArray &data)
     try {
         const QJsonObject o = json::parseObject(data);
         LectureMeta m;
-        m.version = static_cast<int>(json::requireInteger(o, QStringLiteral("version")));
+        m.version = json::requireInt(o, QStringLiteral("version"));
         m.id = json::requireUuid(o, QStringLiteral("id"));
         m.title = json::requireString(o, QStringLiteral("title"));
         const auto date = parseIsoDate(json::requireString(o, QStringLiteral("recordedAt")));

@@ -64,7 +64,7 @@ std::optional<NotesDocument> fromObject(const QJsonObject &o)
 {
     try {
         NotesDocument d;
-        d.version = static_cast<int>(json::requireInteger(o, QStringLiteral("version")));
+        d.version = json::requireInt(o, QStringLiteral("version"));
         d.mode = requireRaw<NotesMode>(o, QStringLiteral("mode"));
         d.script = requireRaw<CaptionScript>(o, QStringLiteral("script"));
         const QJsonArray sections = json::requireArray(o, QStringLiteral("sections"));
@@ -72,7 +72,7 @@ std::optional<NotesDocument> fromObject(const QJsonObject &o)
             d.sections.append(decodeSection(json::objectAt(sections, i)));
         d.aiSkipped = json::optionalString(o, QStringLiteral("aiSkipped"));
         d.noWritingDetected = json::requireBool(o, QStringLiteral("noWritingDetected"));
-        d.pageCount = static_cast<int>(json::requireInteger(o, QStringLiteral("pageCount")));
+        d.pageCount = json::requireInt(o, QStringLiteral("pageCount"));
         return d;
     } catch (const QsError &) {
         return std::nullopt;

@@ -42,7 +42,7 @@ std::optional<ReelsDocument> fromObject(const QJsonObject &o)
 {
     try {
         ReelsDocument d;
-        d.version = static_cast<int>(json::requireInteger(o, QStringLiteral("version")));
+        d.version = json::requireInt(o, QStringLiteral("version"));
         const QJsonArray clips = json::requireArray(o, QStringLiteral("clips"));
         for (qsizetype i = 0; i < clips.size(); ++i)
             d.clips.append(decodeClip(json::objectAt(clips, i)));

@@ -86,7 +86,7 @@ std::optional<Transcript> fromObject(const QJsonObject &doc)
 {
     try {
         Transcript t;
-        t.version = static_cast<int>(json::requireInteger(doc, QStringLiteral("version")));
+        t.version = json::requireInt(doc, QStringLiteral("version"));
         t.model = json::requireString(doc, QStringLiteral("model"));
         const QJsonObject byScript = json::requireObject(doc, QStringLiteral("words"));
         for (auto it = byScript.begin(); it != byScript.end(); ++it) {

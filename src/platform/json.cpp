@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace qs::json {
 namespace {
@@ -56,6 +57,14 @@ qint64 asInteger(const QJsonValue &v, const QString &key)
     if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9007199254740992.0)
         fail(key, "not a whole number");
     return static_cast<qint64>(d);
+}
+
+int asInt(const QJsonValue &v, const QString &key)
+{
+    const qint64 n = asInteger(v, key);
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        fail(key, "out of range");
+    return static_cast<int>(n);
 }
 
 bool asBool(const QJsonValue &v, const QString &key)
@@ -129,6 +138,7 @@ std::optional<QJsonObject> readObjectFile(const QString &path)
 QString requireString(const QJsonObject &o, const QString &k) { return asString(present(o, k), k); }
 double requireNumber(const QJsonObject &o, const QString &k) { return asNumber(present(o, k), k); }
 qint64 requireInteger(const QJsonObject &o, const QString &k) { return asInteger(present(o, k), k); }
+int requireInt(const QJsonObject &o, const QString &k) { return asInt(present(o, k), k); }
 bool requireBool(const QJsonObject &o, const QString &k) { return asBool(present(o, k), k); }
 
 QJsonArray requireArray(const QJsonObject &o, const QString &k)
@@ -173,6 +183,13 @@ std::optional<qint64> optionalInteger(const QJsonObject &o, const QString &k)
 {
     if (auto v = maybe(o, k))
         return asInteger(*v, k);
+    return std::nullopt;
+}
+
+std::optional<int> optionalInt(const QJsonObject &o, const QString &k)
+{
+    if (auto v = maybe(o, k))
+        return asInt(*v, k);
     return std::nullopt;
 }
 

@@ -37,6 +37,8 @@ std::optional<QJsonObject> readObjectFile(const QString &path);
 QString requireString(const QJsonObject &object, const QString &key);
 double requireNumber(const QJsonObject &object, const QString &key);
 qint64 requireInteger(const QJsonObject &object, const QString &key);
+// A whole number that fits an int; one out of that range throws JsonError.
+int requireInt(const QJsonObject &object, const QString &key);
 bool requireBool(const QJsonObject &object, const QString &key);
 QJsonArray requireArray(const QJsonObject &object, const QString &key);
 QJsonObject requireObject(const QJsonObject &object, const QString &key);
@@ -46,6 +48,7 @@ QUuid requireUuid(const QJsonObject &object, const QString &key);
 std::optional<QString> optionalString(const QJsonObject &object, const QString &key);
 std::optional<double> optionalNumber(const QJsonObject &object, const QString &key);
 std::optional<qint64> optionalInteger(const QJsonObject &object, const QString &key);
+std::optional<int> optionalInt(const QJsonObject &object, const QString &key);
 std::optional<bool> optionalBool(const QJsonObject &object, const QString &key);
 std::optional<QJsonArray> optionalArray(const QJsonObject &object, const QString &key);
 std::optional<QJsonObject> optionalObject(const QJsonObject &object, const QString &key);

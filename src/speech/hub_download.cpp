@@ -203,7 +203,7 @@ void downloadRepositoryFiles(const QUrl &hub, const QString &repository, const Q
         if (got != f.size)
             throw DownloadError(QStringLiteral("The speech model could not be downloaded: %1 arrived incomplete.").arg(f.path));
         if (hash.result().toHex() != (f.sha256.isEmpty() ? f.gitBlob : f.sha256))
-            throw DownloadError(QStringLiteral("The speech model could not be downloaded: %1 failed its checksum.").arg(f.path));
+            throw ChecksumError(QStringLiteral("The speech model could not be downloaded: %1 failed its checksum.").arg(f.path));
     }
 }
 

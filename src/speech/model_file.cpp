@@ -133,15 +133,20 @@ std::unique_ptr<ModelFile> ModelFile::open(const QString &path, const QString &k
     auto model = std::unique_ptr<ModelFile>(new ModelFile);
     model->file_.setFileName(path);
     const QString damaged = QStringLiteral("The speech model file %1 is damaged.").arg(QFileInfo(path).fileName());
+    // A missing file is a broken variant; one that exists but does not open
+    // (too many open files, a busy disk) may open on the next run.
+    if (!model->file_.exists())
+        throw ModelError(QStringLiteral("The speech model file %1 is missing.").arg(QFileInfo(path).fileName()));
     if (!model->file_.open(QIODevice::ReadOnly))
-        throw ModelError(QStringLiteral("The speech model file %1 cannot be read: %2")
-                             .arg(path, model->file_.errorString()));
+        throw FileError(QStringLiteral("The speech model file %1 cannot be read: %2")
+                            .arg(path, model->file_.errorString()));
     const int64_t size = model->file_.size();
     if (size < 16)
         throw ModelError(damaged);
     const uchar *base = model->file_.map(0, size);
-    if (!base)
-        throw ModelError(damaged);
+    if (!base) // out of address space or memory, not a fault of the file
+        throw FileError(QStringLiteral("The speech model file %1 cannot be mapped into memory.")
+                            .arg(QFileInfo(path).fileName()));
     uint32_t version = 0;
     uint64_t headerLength = 0;
     std::memcpy(&version, base + 4, 4);

@@ -62,7 +62,8 @@ struct TensorView {
 // A weight file mapped read-only into memory; views stay valid while it lives.
 class ModelFile {
 public:
-    // Throws ModelError when the file is missing, truncated, of another kind or malformed.
+    // Throws ModelError when the file is missing, truncated, of another kind or
+    // malformed, FileError when an existing file cannot be opened or mapped.
     static std::unique_ptr<ModelFile> open(const QString &path, const QString &kind);
 
     const QJsonObject &config() const { return config_; }

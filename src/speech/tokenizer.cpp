@@ -53,8 +53,10 @@ const std::vector<char32_t> &Tokenizer::byteCharacters()
 std::unique_ptr<Tokenizer> Tokenizer::load(const QString &path)
 {
     QFile f(path);
+    if (!f.exists())
+        throw ModelError(QStringLiteral("The speech model's tokenizer is missing."));
     if (!f.open(QIODevice::ReadOnly))
-        throw ModelError(QStringLiteral("The speech model's tokenizer cannot be read: %1").arg(f.errorString()));
+        throw FileError(QStringLiteral("The speech model's tokenizer cannot be read: %1").arg(f.errorString()));
     if (f.size() > kMaxTokenizerBytes)
         throw ModelError(QStringLiteral("The speech model's tokenizer is too large."));
     QJsonParseError error;

@@ -15,7 +15,8 @@ namespace qs::speech {
 // transcript, languages, tasks, timestamps) are added tokens, never merged.
 class Tokenizer {
 public:
-    // Reads a tokenizer.json (vocabulary, merges, added tokens). Throws ModelError.
+    // Reads a tokenizer.json (vocabulary, merges, added tokens). Throws ModelError,
+    // or FileError when an existing file cannot be opened.
     static std::unique_ptr<Tokenizer> load(const QString &path);
     // vocabulary: byte-level piece → id; merges in rank order; added: content → id.
     Tokenizer(QHash<QString, int> vocabulary, const std::vector<std::pair<QString, QString>> &merges,

@@ -1,5 +1,9 @@
 #include "transcription/whisper_models.h"
 
+#include "speech/hub_download.h"
+#include "speech/model_file.h"
+#include "speech/speech_engine.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -60,6 +64,21 @@ bool hasWeights(const QString &variantFolder)
 bool isDownloaded(const QString &repository, const QString &model)
 {
     return isKnown(model) && hasWeights(variantFolder(modelsFolder(), repository, model));
+}
+
+std::unique_ptr<speech::SpeechEngine> createEngine(speech::SpeechBackend &backend,
+                                                   const speech::EngineConfiguration &configuration,
+                                                   const QString &variantFolder)
+{
+    try {
+        return backend.create(configuration);
+    } catch (const speech::ModelError &) {
+        QDir(variantFolder).removeRecursively();
+        throw;
+    } catch (const speech::ChecksumError &) {
+        QDir(variantFolder).removeRecursively();
+        throw;
+    }
 }
 
 } // namespace WhisperModels

@@ -5,6 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+namespace qs::speech {
+class SpeechBackend;
+class SpeechEngine;
+struct EngineConfiguration;
+} // namespace qs::speech
+
 namespace qs {
 
 // A model identifier that is none of the known variants.
@@ -38,6 +46,14 @@ bool hasWeights(const QString &variantFolder);
 
 // A known model whose variant folder under the models folder has every weight file.
 bool isDownloaded(const QString &repository, const QString &model);
+
+// Creates an engine from the configuration. When the variant's files are
+// damaged (a model-format error or a failed checksum) the variant folder is
+// removed, so the next run downloads it again; any other failure (memory, a
+// busy disk, the network) keeps the download. Rethrows what the backend threw.
+std::unique_ptr<speech::SpeechEngine> createEngine(speech::SpeechBackend &backend,
+                                                   const speech::EngineConfiguration &configuration,
+                                                   const QString &variantFolder);
 
 } // namespace WhisperModels
 

@@ -68,16 +68,7 @@ QList<TranscriptWord> WhisperService::words(const std::vector<float> &samples, c
     configuration.tokenizerFolder = models;
     configuration.load = true;
     configuration.download = false;
-    std::unique_ptr<speech::SpeechEngine> engine;
-    try {
-        engine = backend_->create(configuration);
-    } catch (const std::bad_alloc &) {
-        throw; // the machine ran short, the files may be fine
-    } catch (...) {
-        // A variant that does not load is removed, so the next run downloads it again.
-        QDir(variant).removeRecursively();
-        throw;
-    }
+    const std::unique_ptr<speech::SpeechEngine> engine = WhisperModels::createEngine(*backend_, configuration, variant);
     if (!engine)
         throw QsError(QStringLiteral("The speech model couldn't be loaded."));
 

@@ -31,16 +31,8 @@ std::unique_ptr<WhisperTranscriber> WhisperTranscriber::create(std::shared_ptr<s
     configuration.tokenizerFolder = folder;
     configuration.load = true;
     configuration.download = true;
-    std::unique_ptr<speech::SpeechEngine> engine;
-    try {
-        engine = backend->create(configuration);
-    } catch (const std::bad_alloc &) {
-        throw; // the machine ran short, the files may be fine
-    } catch (...) {
-        // A variant that does not load is removed, so the next run downloads it again.
-        QDir(WhisperModels::variantFolder(folder, backend->repository(), model)).removeRecursively();
-        throw;
-    }
+    std::unique_ptr<speech::SpeechEngine> engine =
+        WhisperModels::createEngine(*backend, configuration, WhisperModels::variantFolder(folder, backend->repository(), model));
     if (!engine)
         throw QsError(QStringLiteral("The speech model couldn't be loaded."));
     return std::make_unique<WhisperTranscriber>(std::move(engine), std::move(language));

@@ -278,6 +278,36 @@ TEST(AppModelJobs, BasicOnlyIsSetBeforeQueueingAndConsumedWhenNotesStart)
     ASSERT_TRUE(drain(*model));
 }
 
+TEST(AppModelJobs, BasicOnlyOfACopiedFolderIsKeptAndTakenByTheStoresIdentifier)
+{
+    JobsFixture f;
+    // Nothing listens on this port: notes that may use the server say why they didn't.
+    f.notes = std::make_shared<NotesMaker>(
+        [] { return std::optional<ServerAccess>(ServerAccess(QUrl("http://127.0.0.1:9"), "session")); });
+    const auto a = f.addLecture("a", "Class", 3);
+    const Transcript transcript({}, {{CaptionScript::hinglish, {{"Recursion", 0.2, 0.8, false}}}}, {});
+    transcript.write(f.folderOf("a"));
+    // A copy of the folder: the same metadata, so the store gives it an identifier of its own.
+    QDir().mkpath(f.folderOf("b"));
+    for (const QString &name : QDir(f.folderOf("a")).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(QDir(f.folderOf("a")).filePath(name), QDir(f.folderOf("b")).filePath(name)));
+    auto model = f.makeWith({.transcriber = false, .reels = false});
+    std::optional<Lecture> copy;
+    for (const Lecture &l : model->store()->lectures())
+        if (l.folder == f.folderOf("b"))
+            copy = l;
+    ASSERT_TRUE(copy);
+    ASSERT_NE(copy->id, a.id);
+
+    model->requestNotes(copy->id, true);
+    ASSERT_TRUE(drain(*model));
+    EXPECT_TRUE(model->basicOnlyJobs().empty());
+    const auto notes = NotesDocument::read(f.folderOf("b"));
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->mode, NotesMode::basic);
+    EXPECT_FALSE(notes->aiSkipped) << "made basic-only, without asking the server";
+}
+
 TEST(AppModelJobs, RedrawIsRefusedWhileTheLecturesNotesJobIsActiveButNotForReels)
 {
     JobsFixture f;

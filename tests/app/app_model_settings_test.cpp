@@ -1,5 +1,6 @@
 #include "app_fakes.h"
 
+#include "accounts/server_access_provider.h"
 #include "library/lecture_folders.h"
 #include "support/test_support.h"
 
@@ -399,6 +400,75 @@ TEST(AppModelLive, StoredValuesInRangeAreTaken)
         f.store_(c.key, c.stored);
         auto model = f.make();
         EXPECT_TRUE(c.check(*model));
+    }
+}
+
+TEST(AppModelLive, AssignmentsTheStoredChecksRefuseKeepTheOldValue)
+{
+    struct Case {
+        const char *name;
+        const char *key;
+        std::function<void(AppModel &)> assign;
+    };
+    const std::vector<Case> cases{
+        {"speed-up 0", "speedUpFactor", [](AppModel &m) { m.setSpeedUpFactor(0); }},
+        {"speed-up 1", "speedUpFactor", [](AppModel &m) { m.setSpeedUpFactor(1); }},
+        {"speed-up 4.5", "speedUpFactor", [](AppModel &m) { m.setSpeedUpFactor(4.5); }},
+        {"speed-up nan", "speedUpFactor", [](AppModel &m) { m.setSpeedUpFactor(std::nan("")); }},
+        {"caption size -5", "captionSize", [](AppModel &m) { m.setCaptionSize(-5); }},
+        {"caption size 2.5", "captionSize", [](AppModel &m) { m.setCaptionSize(2.5); }},
+        {"caption size inf", "captionSize", [](AppModel &m) { m.setCaptionSize(INFINITY); }},
+        {"relative folder", "outputFolder", [](AppModel &m) { m.setOutputFolder("relative/folder"); }},
+        {"empty folder", "outputFolder", [](AppModel &m) { m.setOutputFolder(""); }},
+        {"another user's home", "outputFolder", [](AppModel &m) { m.setOutputFolder("~other/Lectures"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelFixture f;
+        auto model = f.make();
+        model->setSpeedUpFactor(3);
+        model->setCaptionSize(1.5);
+        model->setOutputFolder(f.dir.filePath("Library"));
+        const QVariant before = f.stored(c.key);
+        const int scans = f.freeBytesCalls;
+        QSignalSpy speed(model.get(), &AppModel::speedUpFactorChanged);
+        QSignalSpy size(model.get(), &AppModel::captionSizeChanged);
+        QSignalSpy folder(model.get(), &AppModel::outputFolderChanged);
+        c.assign(*model);
+        EXPECT_DOUBLE_EQ(model->speedUpFactor(), 3);
+        EXPECT_DOUBLE_EQ(model->captionSize(), 1.5);
+        EXPECT_EQ(model->outputFolder(), f.dir.filePath("Library"));
+        // The folder shown is the folder recordings go to.
+        EXPECT_EQ(model->outputURL(), f.dir.filePath("Library"));
+        EXPECT_EQ(f.stored(c.key), before);
+        EXPECT_EQ(f.freeBytesCalls, scans) << "no rescan";
+        // Views bound to the setting are told, so they show the kept value again.
+        EXPECT_EQ(speed.count() + size.count() + folder.count(), 1);
+    }
+}
+
+TEST(AppModelLive, BasicNotesOnlyIsReadOneWayByTheModelAndTheServerAccess)
+{
+    struct Case {
+        QVariant stored; // invalid: no key
+        bool on;
+    };
+    const std::vector<Case> cases{
+        {true, true}, {"true", true}, {false, false}, {"false", false}, {"1", false},
+        {1, false},   {"yes", false}, {"TRUE", false}, {QVariant(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        ModelFixture f;
+        if (c.stored.isValid())
+            f.store_("basicNotesOnly", c.stored);
+        QSettings disk(f.dir.filePath("settings.ini"), QSettings::IniFormat);
+        EXPECT_EQ(basicNotesOnlySetting(disk), c.on);
+        auto model = f.make();
+        EXPECT_EQ(model->basicNotesOnly(), c.on);
+        // What the model writes back reads the same way.
+        QSettings after(f.dir.filePath("settings.ini"), QSettings::IniFormat);
+        EXPECT_EQ(basicNotesOnlySetting(after), c.on);
     }
 }
 

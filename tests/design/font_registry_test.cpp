@@ -93,6 +93,25 @@ TEST(FontRegistry, WithoutABundleEveryFaceIsReportedAndNothingStops)
     EXPECT_TRUE(FontRegistry::licenseURLs(std::nullopt).isEmpty());
 }
 
+TEST(FontRegistry, CallsBeforeAGuiApplicationAreRetried)
+{
+    BundleCopy bundle({QStringLiteral("Inter-Medium")});
+    bool gui = false;
+    FontRegistration registration(bundle.path, [&] { return gui; });
+    const QStringList early = registration.registerAll();
+    ASSERT_EQ(early.size(), 6);
+    EXPECT_EQ(early[0], QStringLiteral("BricolageGrotesque-ExtraBold: fonts need a running application"));
+    EXPECT_TRUE(early.contains(QStringLiteral("Inter-Medium: missing from bundle")));
+    EXPECT_TRUE(registration.registeredFaces().isEmpty());
+    EXPECT_EQ(registration.registerAll().size(), 6);
+
+    gui = true;
+    EXPECT_EQ(registration.registerAll(), QStringList{QStringLiteral("Inter-Medium: missing from bundle")});
+    EXPECT_EQ(registration.registeredFaces().size(), 5);
+    EXPECT_EQ(registration.registerAll(), QStringList());
+    EXPECT_TRUE(FontRegistration::guiApplicationExists());
+}
+
 TEST(FontRegistry, UnusableFileGivesUnknownError)
 {
     BundleCopy bundle({QStringLiteral("Inter-SemiBold")});

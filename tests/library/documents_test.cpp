@@ -105,6 +105,8 @@ TEST(NotesDocumentFile, RejectsAndTolerates)
         {"no pageCount", [](QJsonObject &o) { o.remove("pageCount"); }},
         {"no version", [](QJsonObject &o) { o.remove("version"); }},
         {"pageCount text", [](QJsonObject &o) { o["pageCount"] = "3"; }},
+        {"pageCount wider than an int", [](QJsonObject &o) { o["pageCount"] = 4294967298.0; }},
+        {"version wider than an int", [](QJsonObject &o) { o["version"] = 2147483648.0; }},
         {"aiSkipped number", [](QJsonObject &o) { o["aiSkipped"] = 1; }},
         {"section without snapshots",
          [](QJsonObject &o) {
@@ -219,6 +221,11 @@ TEST(ReelsDocumentFile, RejectsWrongClips)
         {"start text", "start", "1"},
         {"picture number", "picture", 5},
     };
+    QJsonObject wide = good;
+    wide["version"] = 2147483648.0;
+    qstest::writeFile(path, QJsonDocument(wide).toJson());
+    EXPECT_FALSE(ReelsDocument::read(dir.path()));
+
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QJsonObject o = good;

@@ -132,6 +132,8 @@ TEST(LectureMetaFile, RejectsMalformedDocuments)
         {"no inputLogged", "inputLogged", QJsonValue::Undefined, false},
         {"duration text", "duration", "12", false},
         {"no version", "version", QJsonValue::Undefined, false},
+        {"version wider than an int", "version", 2147483648.0, false},
+        {"version below an int", "version", -2147483649.0, false},
         {"creator without email", "creator", QJsonObject{{"name", "A"}}, false},
         {"creator name number", "creator", QJsonObject{{"email", "a@b.c"}, {"name", 3}}, false},
         {"creator null", "creator", QJsonValue::Null, true},

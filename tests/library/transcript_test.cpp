@@ -270,6 +270,7 @@ TEST(TranscriptFile, RejectsIncompleteDocuments)
         R"({"model":"m","pauses":[],"version":1,"words":{"hinglish":[{"end":"1","isFiller":false,"start":0,"text":"a"}]}})",
         R"({"model":"m","pauses":[],"version":1,"words":{"hinglish":{}}})",
         R"({"model":"m","pauses":[],"version":1.5,"words":{}})",
+        R"({"model":"m","pauses":[],"version":2147483648,"words":{}})",
     };
     for (const char *doc : bad) {
         SCOPED_TRACE(doc);

@@ -49,6 +49,23 @@ TEST(Json, StrictReadersRejectOtherTypesAndNullIsAbsent)
     EXPECT_THROW(json::optionalString(o, "n"), JsonError);
 }
 
+TEST(Json, IntReadersRefuseWhatAnIntCannotHold)
+{
+    const QJsonObject o = json::parseObject(
+        R"({"max":2147483647,"min":-2147483648,"over":2147483648,"under":-2147483649,"wide":4294967298,"huge":1e300})");
+    EXPECT_EQ(json::requireInt(o, "max"), 2147483647);
+    EXPECT_EQ(json::requireInt(o, "min"), -2147483647 - 1);
+    EXPECT_EQ(json::optionalInt(o, "max"), 2147483647);
+    EXPECT_FALSE(json::optionalInt(o, "missing"));
+    for (const char *key : {"over", "under", "wide", "huge"}) {
+        SCOPED_TRACE(key);
+        EXPECT_THROW(json::requireInt(o, key), JsonError);
+        EXPECT_THROW(json::optionalInt(o, key), JsonError);
+    }
+    EXPECT_EQ(json::requireInteger(o, "wide"), 4294967298);
+    EXPECT_THROW(json::requireInteger(o, "huge"), JsonError);
+}
+
 TEST(Json, UndecodableFilesReadAsAbsent)
 {
     QTemporaryDir dir;

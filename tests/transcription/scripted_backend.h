@@ -2,6 +2,7 @@
 
 #include "scripted_engine.h"
 
+#include "speech/model_file.h"
 #include "transcription/whisper_models.h"
 
 #include <QDir>
@@ -34,7 +35,8 @@ public:
     std::vector<double> downloadReports{0.5, 1.0};
     size_t weightFilesWritten = 3;        // how many weight files a download leaves
     bool failDownload = false;
-    bool failLoad = false;
+    bool failLoad = false;                // loading throws a model-format error
+    std::function<void()> loadFails;      // or throws whatever this throws
     std::function<void(ScriptedEngine &)> prepare; // sets up every engine made
 
     std::vector<qs::speech::DownloadRequest> downloads;
@@ -65,7 +67,9 @@ public:
         if (onCreate)
             onCreate();
         if (failLoad)
-            throw std::runtime_error("the model does not load");
+            throw qs::speech::ModelError(QStringLiteral("the model does not load"));
+        if (loadFails)
+            loadFails();
         auto engine = std::make_shared<ScriptedEngine>();
         if (prepare)
             prepare(*engine);

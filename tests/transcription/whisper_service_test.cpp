@@ -2,6 +2,8 @@
 #include "transcription/whisper_service.h"
 #include "transcription/whisper_service_error.h"
 
+#include "speech/hub_download.h"
+
 #include "media_fixtures.h"
 #include "scripted_backend.h"
 
@@ -230,7 +232,7 @@ TEST(WhisperService, AVariantThatFailsToLoadIsDownloadedAgainNextRun)
     ServiceFixture f;
     f.putOnDisk();
     f.backend->failLoad = true;
-    EXPECT_THROW(f.service.transcribe(f.movie, WhisperModels::kSmall, {}, {}), std::runtime_error);
+    EXPECT_THROW(f.service.transcribe(f.movie, WhisperModels::kSmall, {}, {}), speech::ModelError);
     EXPECT_FALSE(QFileInfo::exists(f.variant()));
     EXPECT_FALSE(f.service.isDownloaded(WhisperModels::kSmall));
 
@@ -239,6 +241,37 @@ TEST(WhisperService, AVariantThatFailsToLoadIsDownloadedAgainNextRun)
     f.service.transcribe(f.movie, WhisperModels::kSmall, reports.callback(), {});
     EXPECT_EQ(f.backend->downloads.size(), 1u);
     EXPECT_EQ(reports.stages.front(), TranscriptionStage::downloading(0));
+}
+
+TEST(WhisperService, OnlyDamagedFilesRemoveTheDownloadedModel)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> fail;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"model format", [] { throw speech::ModelError(QStringLiteral("damaged")); }, true},
+        {"checksum", [] { throw speech::ChecksumError(QStringLiteral("failed its checksum")); }, true},
+        {"out of memory", [] { throw std::bad_alloc(); }, false},
+        {"file system", [] { throw FileError(QStringLiteral("Too many open files")); }, false},
+        {"network", [] { throw speech::DownloadError(QStringLiteral("the hub is away")); }, false},
+        {"anything else", [] { throw std::runtime_error("busy"); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceFixture f;
+        f.putOnDisk();
+        f.backend->loadFails = c.fail;
+        EXPECT_ANY_THROW(f.service.transcribe(f.movie, WhisperModels::kSmall, {}, {}));
+        EXPECT_EQ(f.service.isDownloaded(WhisperModels::kSmall), !c.removed);
+        EXPECT_EQ(QFileInfo::exists(f.variant()), !c.removed);
+
+        // A kept model is loaded again without a new download.
+        f.backend->loadFails = nullptr;
+        f.service.transcribe(f.movie, WhisperModels::kSmall, {}, {});
+        EXPECT_EQ(f.backend->downloads.size(), c.removed ? 1u : 0u);
+    }
 }
 
 TEST(WhisperService, CancellationAtEveryCheckPoint)

@@ -89,6 +89,14 @@ TEST(WhisperTranscriber, UnknownModelsAndFailedLoads)
     for (const QString &file : WhisperModels::weightFiles())
         ScriptedBackend::writeWeight(variant, file);
     backend->failLoad = true;
-    EXPECT_THROW(WhisperTranscriber::create(backend, WhisperModels::kSmall), std::runtime_error);
+    EXPECT_THROW(WhisperTranscriber::create(backend, WhisperModels::kSmall), speech::ModelError);
     EXPECT_FALSE(QFileInfo::exists(variant));
+
+    // A failure that is not the files' fault keeps them.
+    for (const QString &file : WhisperModels::weightFiles())
+        ScriptedBackend::writeWeight(variant, file);
+    backend->failLoad = false;
+    backend->loadFails = [] { throw FileError(QStringLiteral("Too many open files")); };
+    EXPECT_THROW(WhisperTranscriber::create(backend, WhisperModels::kSmall), FileError);
+    EXPECT_TRUE(WhisperModels::hasWeights(variant));
 }
