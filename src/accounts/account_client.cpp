@@ -141,6 +141,10 @@ QUuid AccountClient::deviceID() const
     return id;
 }
 
+bool AccountClient::sessionLastsThisRunOnly() const { return secrets->keptOnlyThisRun(kSessionKey); }
+
+bool AccountClient::deviceIDLastsThisRunOnly() const { return secrets->keptOnlyThisRun(kDeviceKey); }
+
 void AccountClient::forgetSession() const
 {
     secrets->write(kSessionKey, std::nullopt);

@@ -66,6 +66,11 @@ struct AccountClient {
     bool isConfigured() const;
     std::optional<ServerAccess> access() const;
     QUuid deviceID() const;
+    // The stored session, or this computer's device identifier, lasts only
+    // while the app runs: the secret store could not keep it (no keyring).
+    // Known once the value was written; reads no keyring.
+    bool sessionLastsThisRunOnly() const;
+    bool deviceIDLastsThisRunOnly() const;
 
     void requestLink(const QString &email, const QString &name, const CancelToken &cancel = {}) const;
     Account signIn(const QString &token, const CancelToken &cancel = {}) const;

@@ -49,6 +49,8 @@ SessionValues &sessionValues()
 
 } // namespace
 
+bool SecretStore::keptOnlyThisRun(const QString &) const { return false; }
+
 std::optional<QByteArray> KeychainStore::read(const QString &key) const
 {
     {
@@ -100,6 +102,14 @@ bool KeychainStore::write(const QString &key, const std::optional<QByteArray> &v
     }
     session.values.remove({service, key});
     return true;
+}
+
+bool KeychainStore::keptOnlyThisRun(const QString &key) const
+{
+    SessionValues &session = sessionValues();
+    QMutexLocker locker(&session.lock);
+    const auto it = session.values.constFind({service, key});
+    return it != session.values.cend() && it.value().has_value();
 }
 
 std::optional<QByteArray> MemoryStore::read(const QString &key) const

@@ -19,6 +19,9 @@ public:
     // Stores value under key, replacing what was there; no value deletes the key.
     // A failed write leaves what was stored before in place.
     virtual bool write(const QString &key, const std::optional<QByteArray> &value) = 0;
+    // True when the value under key lives only in this process: the store
+    // could not keep it, so it is gone at the next launch.
+    virtual bool keptOnlyThisRun(const QString &key) const;
 };
 
 // The desktop keyring over the Secret Service: one item per key, with the
@@ -31,6 +34,8 @@ public:
 
     std::optional<QByteArray> read(const QString &key) const override;
     bool write(const QString &key, const std::optional<QByteArray> &value) override;
+    // A value the keyring refused; asks nothing of the keyring.
+    bool keptOnlyThisRun(const QString &key) const override;
 
     const QString service;
 };

@@ -267,7 +267,17 @@ public:
     QCoro::Task<void> signOut();
     QCoro::Task<bool> setName(const QString &name);
     void claim(const QUuid &lecture);
-    // When the last link request was sent (ISO date); cleared by a sign-in.
+    // Without a keyring the device identifier is new at every launch, and a
+    // session lasts only while the app runs: the account settings say so with
+    // this text. Known once an account request of this run has used the
+    // identifier (each ends with a change of signIn).
+    bool deviceIDChangesEachLaunch() const;
+    std::optional<QString> keyringNotice() const;
+    static inline const QString noKeyringNotice = QStringLiteral(
+        "This computer has no keyring, so Quillstead gets a new device ID at every launch and your sign-in lasts "
+        "only while it runs.");
+    // When the last link request was sent (ISO date); cleared by a sign-in, a
+    // failed exchange and a sign-out.
     static inline const QString signInRequestKey = QStringLiteral("signInRequestedAt");
     static constexpr qint64 signInRequestSeconds = 60 * 60;
     bool hasOpenLinkRequest() const;

@@ -135,6 +135,18 @@ bool AppModel::requiresSignIn() const
     return hasServer() && !hasSession();
 }
 
+bool AppModel::deviceIDChangesEachLaunch() const
+{
+    return accounts_ && accounts_->deviceIDLastsThisRunOnly();
+}
+
+std::optional<QString> AppModel::keyringNotice() const
+{
+    if (!deviceIDChangesEachLaunch() && !(accounts_ && accounts_->sessionLastsThisRunOnly()))
+        return std::nullopt;
+    return noKeyringNotice;
+}
+
 bool AppModel::hasOpenLinkRequest() const
 {
     const std::optional<QDateTime> at = parseIsoDate(defaults_->value(signInRequestKey).toString());
@@ -248,6 +260,8 @@ QCoro::Task<void> AppModel::finishSignIn(const QString &token)
         co_return;
     exchanging_ = false;
     if (!signedIn.value) {
+        // The request is spent: a new link must be asked for.
+        removeSetting(signInRequestKey);
         setSignIn(SignInState::failed(describeError(signedIn.error).text));
         co_return;
     }
@@ -259,7 +273,12 @@ QCoro::Task<void> AppModel::finishSignIn(const QString &token)
         setSidebar(SidebarItem::library);
     carryName();
     const QString who = account.email ? Creator(account.name, *account.email).displayName() : QStringLiteral("you");
-    show(QStringLiteral("Signed in as ") + who + QStringLiteral("."), ToastKind::success);
+    if (client.sessionLastsThisRunOnly())
+        show(QStringLiteral("Signed in as ") + who
+                 + QStringLiteral(" until Quillstead quits: this computer has no keyring to keep the sign-in."),
+             ToastKind::info);
+    else
+        show(QStringLiteral("Signed in as ") + who + QStringLiteral("."), ToastKind::success);
 }
 
 QCoro::Task<void> AppModel::signOut()
@@ -272,6 +291,7 @@ QCoro::Task<void> AppModel::signOut()
         if (!self)
             co_return;
     }
+    removeSetting(signInRequestKey);
     store_->setAccount(Account::signedOut());
     setSignIn(SignInState::idle());
 }

@@ -132,6 +132,7 @@ TEST(KeychainStore, ReplacesTheItemInPlace)
     KeychainStore store(service);
     ASSERT_TRUE(store.write(QStringLiteral("session"), QByteArray("first")));
     ASSERT_TRUE(store.write(QStringLiteral("session"), QByteArray("second")));
+    EXPECT_FALSE(store.keptOnlyThisRun(QStringLiteral("session"))) << "the keyring keeps it";
 
     const auto search = qstest::runProgram(
         QStringLiteral("secret-tool"),
@@ -156,11 +157,15 @@ TEST(KeychainStore, WithoutSecretServiceKeepsValuesInMemoryOnly)
     if (qEnvironmentVariableIsSet("QS_CHILD_WITHOUT_BUS")) {
         KeychainStore store(QStringLiteral("app.quillstead.Quillstead.test-nobus"));
         EXPECT_EQ(store.read(QStringLiteral("session")), std::nullopt);
+        EXPECT_FALSE(store.keptOnlyThisRun(QStringLiteral("session")));
         EXPECT_FALSE(store.write(QStringLiteral("session"), QByteArray("kept for now")));
         EXPECT_EQ(store.read(QStringLiteral("session")), QByteArray("kept for now"));
+        EXPECT_TRUE(store.keptOnlyThisRun(QStringLiteral("session")));
+        EXPECT_FALSE(store.keptOnlyThisRun(QStringLiteral("device")));
         EXPECT_EQ(KeychainStore(store.service).read(QStringLiteral("session")), QByteArray("kept for now"));
         EXPECT_FALSE(store.write(QStringLiteral("session"), std::nullopt));
         EXPECT_EQ(store.read(QStringLiteral("session")), std::nullopt);
+        EXPECT_FALSE(store.keptOnlyThisRun(QStringLiteral("session")));
         return;
     }
     QProcess child;

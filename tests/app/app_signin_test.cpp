@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -19,11 +20,11 @@ namespace {
 const QString teacher = QStringLiteral("t@example.test");
 
 // An app model whose account client talks to the local test server and keeps
-// its secrets in memory.
+// its secrets in memory, or where a test puts them.
 struct SignInFixture {
     qstest::TestServer server;
     RecordingFixture f;
-    std::shared_ptr<qs::MemoryStore> secrets = std::make_shared<qs::MemoryStore>();
+    std::shared_ptr<qs::SecretStore> secrets = std::make_shared<qs::MemoryStore>();
     std::shared_ptr<qint64> daysLater = std::make_shared<qint64>(0); // the account client's clock
 
     std::unique_ptr<AppModel> make(bool live = true)
@@ -187,7 +188,71 @@ TEST(AppSignIn, AnEmptyTokenIsTriedAndItsFailureShown)
     EXPECT_EQ(s.exchanges(), 1);
     EXPECT_EQ(model->signIn().kind, SignInState::Kind::failed);
     EXPECT_FALSE(model->signIn().text.isEmpty());
-    EXPECT_TRUE(model->hasOpenLinkRequest()) << "the real link can still be used";
+    // The request is spent: the mailed link no longer signs in.
+    EXPECT_FALSE(model->hasOpenLinkRequest());
+    QCoro::waitFor(model->open("quillstead://signin?token=" + *s.server.lastToken(teacher)));
+    EXPECT_EQ(s.exchanges(), 1);
+    EXPECT_FALSE(model->hasSession());
+}
+
+TEST(AppSignIn, SigningOutSpendsAnOpenLinkRequest)
+{
+    SignInFixture s;
+    auto model = s.make();
+    const QString link = s.requestLink(*model);
+    ASSERT_TRUE(model->hasOpenLinkRequest());
+    QCoro::waitFor(model->signOut());
+    EXPECT_FALSE(model->hasOpenLinkRequest());
+    EXPECT_FALSE(s.f.settings->contains(AppModel::signInRequestKey));
+    QCoro::waitFor(model->open(link));
+    EXPECT_EQ(s.exchanges(), 0);
+    EXPECT_EQ(model->signIn(), SignInState::idle());
+}
+
+// With the keyring of scripts/test-env the sign-in is kept; in a child process
+// whose session bus does not exist it lasts only while the app runs, and the
+// model says so.
+TEST(AppSignIn, WithoutAKeyringTheSignInIsSaidToLastOnlyThisRun)
+{
+    const bool withoutBus = qEnvironmentVariableIsSet("QS_CHILD_WITHOUT_BUS");
+    if (!withoutBus && !qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the keyring of scripts/test-env";
+    SignInFixture s;
+    const QString service = "app.quillstead.test." + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    s.secrets = std::make_shared<qs::KeychainStore>(service);
+    auto model = s.make();
+    EXPECT_FALSE(model->deviceIDChangesEachLaunch());
+    EXPECT_EQ(model->keyringNotice(), std::nullopt);
+    QCoro::waitFor(model->open(s.requestLink(*model)));
+    ASSERT_TRUE(model->hasSession());
+    ASSERT_TRUE(model->toast());
+    if (withoutBus) {
+        EXPECT_EQ(model->toast()->text,
+                  "Signed in as Asha until Quillstead quits: this computer has no keyring to keep the sign-in.");
+        EXPECT_EQ(model->toast()->kind, qs::ToastKind::info);
+        EXPECT_TRUE(model->deviceIDChangesEachLaunch());
+        EXPECT_EQ(model->keyringNotice(), AppModel::noKeyringNotice);
+        return;
+    }
+    EXPECT_EQ(model->toast()->text, "Signed in as Asha.");
+    EXPECT_EQ(model->toast()->kind, qs::ToastKind::success);
+    EXPECT_FALSE(model->deviceIDChangesEachLaunch());
+    EXPECT_EQ(model->keyringNotice(), std::nullopt);
+    QCoro::waitFor(model->signOut());
+    qs::KeychainStore(service).write(QStringLiteral("device"), std::nullopt);
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QS_CHILD_WITHOUT_BUS"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/qs-bus"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AppSignIn.WithoutAKeyringTheSignInIsSaidToLastOnlyThisRun")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 TEST(AppSignIn, InSampleModeALinkShowsTheAccountButSignsNothingIn)
