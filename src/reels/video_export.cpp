@@ -10,9 +10,15 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -666,6 +672,61 @@ private:
 
 QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
+// An export writes "." + a UUID + ".mp4" beside its target and holds an
+// advisory lock on it until the file is renamed into place or removed. The
+// kernel drops the lock of a killed process, so such a file that nobody holds
+// is a leftover.
+bool isExportTemporary(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\.[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.mp4$"));
+    return pattern.match(name).hasMatch();
+}
+
+// Between creating its file and locking it an export holds no lock: files
+// younger than this are left alone.
+constexpr qint64 kLeftoverSeconds = 10;
+
+void removeLeftoverTemporaries(const QDir &folder)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &info : files) {
+        if (info.isSymLink() || !isExportTemporary(info.fileName())
+            || info.lastModified().secsTo(now) < kLeftoverSeconds)
+            continue;
+        const QByteArray path = QFile::encodeName(info.absoluteFilePath());
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+// The lock a running export holds on its temporary file; none when the file
+// cannot be made (the encoder then reports why it cannot write there).
+class TemporaryLock {
+public:
+    explicit TemporaryLock(const QString &path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600))
+    {
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_EX | LOCK_NB);
+    }
+    ~TemporaryLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TemporaryLock(const TemporaryLock &) = delete;
+    TemporaryLock &operator=(const TemporaryLock &) = delete;
+
+private:
+    int fd_;
+};
+
 } // namespace
 
 // ---- stills and export
@@ -686,13 +747,16 @@ QImage still(const QString &movie, const RenderPlan &plan, double t)
     return draw(frame, t, prepared.plan, prepared.renderSize, *prepared.overlays, scaler);
 }
 
-void exportVideo(const QString &movie, const RenderPlan &plan, const QString &target,
-                 const std::function<void(double)> &progress, const CancelToken &cancel)
+double exportVideo(const QString &movie, const RenderPlan &plan, const QString &target,
+                   const std::function<void(double)> &progress, const CancelToken &cancel)
 {
     const Prepared prepared = prepare(movie, plan);
     const QFileInfo targetInfo(target);
+    removeLeftoverTemporaries(targetInfo.absoluteDir());
     const QString temporary = targetInfo.absoluteDir().filePath(
         QLatin1Char('.') + uuidText(QUuid::createUuid()) + QStringLiteral(".mp4"));
+    const TemporaryLock lock(temporary);
+    int64_t written = 0;
 
     std::atomic<double> done{0};
     std::jthread reporter;
@@ -776,6 +840,7 @@ void exportVideo(const QString &movie, const RenderPlan &plan, const QString &ta
             sound->produceUntil(prepared.duration, encoder);
         cancel.throwIfCancelled();
         encoder.finish();
+        written = encoder.videoFrames();
     } catch (const av::AvError &error) {
         cancel.throwIfCancelled();
         throw RenderError::exportFailed(error.message());
@@ -792,6 +857,7 @@ void exportVideo(const QString &movie, const RenderPlan &plan, const QString &ta
     }
     if (progress)
         progress(1.0);
+    return double(written) / framesPerSecond;
 }
 
 } // namespace VideoRenderer

@@ -99,12 +99,14 @@ namespace VideoRenderer {
 // The frame of the edited video at output time t, at the plan's render size.
 QImage still(const QString &movie, const RenderPlan &plan, double t);
 
-// Writes the edited video to target through a hidden temporary file beside it.
+// Writes the edited video to target through a hidden temporary file beside it,
+// first removing such files that exports killed before they ended left there.
 // progress (any thread, may be empty) hears 0…1 at once and about every 0.2 s,
-// then 1.0 once the file is in place. Throws RenderError, FileError or Cancelled;
-// the target is replaced only on success.
-void exportVideo(const QString &movie, const RenderPlan &plan, const QString &target,
-                 const std::function<void(double)> &progress = {}, const CancelToken &cancel = {});
+// then 1.0 once the file is in place. Gives the seconds written, less than the
+// plan's when the movie ends sooner. Throws RenderError, FileError or
+// Cancelled; the target is replaced only on success.
+double exportVideo(const QString &movie, const RenderPlan &plan, const QString &target,
+                   const std::function<void(double)> &progress = {}, const CancelToken &cancel = {});
 
 // Number of output frames of an edited video of that many seconds.
 int64_t frameCount(double duration);

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTest>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -98,6 +100,53 @@ TEST_F(QsdevRender, ExportsTheFullVideoAndAReelAsH264AndAac)
         EXPECT_LT(bytes.indexOf("moov"), bytes.indexOf("mdat"));
         EXPECT_TRUE(QDir(folder->path()).entryList(QStringList{".*.mp4"}, QDir::Files | QDir::Hidden).isEmpty());
     }
+}
+
+TEST_F(QsdevRender, PrintsTheLengthWrittenWhenTheMovieIsShorterThanThePlan)
+{
+    // The reel runs to 9 s of a 4-second movie.
+    const QString out = folder->filePath("beyond.mp4");
+    const auto result = qstest::runQsdev({"export", folder->path(), "--reel", "2:9", out});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const double printed = result.out.trimmed().split(' ').front().toDouble();
+    EXPECT_NEAR(printed, 2.0, 1.0 / 30 + 1e-3) << result.out.toStdString();
+    EXPECT_NEAR(probe(out).duration, printed, 1.0 / 30 + 0.025);
+}
+
+// An export killed mid-way leaves its hidden file; the next export into that
+// folder removes it.
+TEST(QsdevRenderKilled, TheNextExportRemovesTheHiddenFileOfAKilledOne)
+{
+    QTemporaryDir lecture;
+    for (const QString name : {"transcript.json", "events.json"})
+        QFile::copy(qstest::fixturePath(QStringLiteral("reels-lecture/") + name), lecture.filePath(name));
+    QJsonObject meta = QJsonDocument::fromJson(qstest::readFile(qstest::fixturePath("reels-lecture/meta.json"))).object();
+    meta["duration"] = 30.0;
+    qstest::writeFile(lecture.filePath("meta.json"), QJsonDocument(meta).toJson());
+    makeMovie(lecture.filePath("original.mov"), 30.0);
+    QTemporaryDir place;
+    const auto leftovers = [&] { return QDir(place.path()).entryList({".*.mp4"}, QDir::Files | QDir::Hidden); };
+
+    QProcess exporting;
+    exporting.start(QStringLiteral(QS_QSDEV), {"export", lecture.path(), "--reel", "0:30", place.filePath("reel.mp4")});
+    ASSERT_TRUE(exporting.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !leftovers().isEmpty(); }, 60000));
+    exporting.kill();
+    ASSERT_TRUE(exporting.waitForFinished());
+    ASSERT_EQ(exporting.exitStatus(), QProcess::CrashExit);
+    const QStringList left = leftovers();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_FALSE(QFile::exists(place.filePath("reel.mp4")));
+    // Files this young may belong to an export that is only starting.
+    QFile file(place.filePath(left.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
+    file.close();
+
+    const auto result = qstest::runQsdev({"export", lecture.path(), "--reel", "0:2", place.filePath("short.mp4")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    EXPECT_TRUE(QFile::exists(place.filePath("short.mp4")));
 }
 
 TEST_F(QsdevRender, StillOfAReelAtAGivenSize)

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -213,6 +217,50 @@ TEST_F(VideoExport, CancellingKeepsTheOldTargetAndSuccessReplacesIt)
     EXPECT_EQ(reports.front(), 0.0);
     EXPECT_EQ(reports.back(), 1.0);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+}
+
+TEST_F(VideoExport, AMovieShorterThanThePlanGivesTheLengthWritten)
+{
+    const RenderPlan plan = planOf({{0, 10, 1}});
+    const QString out = folder->filePath(QStringLiteral("short.mp4"));
+    const double written = VideoRenderer::exportVideo(movie, plan, out);
+    EXPECT_NEAR(written, 4.0, 1.0 / 30 + 1e-6);
+    const SourceStreams streams = readStreams(out);
+    EXPECT_NEAR(streams.videoEnd - streams.videoStart, written, 1.0 / 30 + 1e-3);
+    EXPECT_NEAR(VideoRenderer::exportVideo(movie, planOf({{1, 2.5, 1}}), out), 1.5, 1e-6);
+}
+
+TEST_F(VideoExport, LeftoversOfExportsThatWereKilledAreRemovedByTheNextOne)
+{
+    QTemporaryDir place;
+    const auto hidden = [&](const char *uuid) { return place.filePath(QStringLiteral(".%1.mp4").arg(uuid)); };
+    const QString killed = hidden("0F4C2A9E-1B7D-4E8A-9C3F-1A2B3C4D5E6F");
+    const QString running = hidden("1F4C2A9E-1B7D-4E8A-9C3F-1A2B3C4D5E6F");
+    const QString justMade = hidden("2F4C2A9E-1B7D-4E8A-9C3F-1A2B3C4D5E6F");
+    const QString lowerCase = hidden("3f4c2a9e-1b7d-4e8a-9c3f-1a2b3c4d5e6f");
+    const QString teachers = place.filePath(QStringLiteral(".draft.mp4"));
+    const QString visible = place.filePath(QStringLiteral("4F4C2A9E-1B7D-4E8A-9C3F-1A2B3C4D5E6F.mp4"));
+    const QDateTime minuteAgo = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (const QString &path : {killed, running, justMade, lowerCase, teachers, visible}) {
+        qstest::writeFile(path, "partial movie");
+        if (path != justMade) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(minuteAgo, QFileDevice::FileModificationTime));
+        }
+    }
+    // Another export still holds its file.
+    const int held = ::open(QFile::encodeName(running).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const QString target = place.filePath(QStringLiteral("Full class.mp4"));
+    VideoRenderer::exportVideo(movie, planOf({{0, 0.5, 1}}), target);
+    ::close(held);
+    EXPECT_FALSE(QFile::exists(killed));
+    for (const QString &path : {running, justMade, lowerCase, teachers, visible})
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFile::exists(target));
 }
 
 TEST_F(VideoExport, MovieWithoutSoundGivesAVideoWithoutSound)

@@ -77,9 +77,10 @@ int exportCommand(const QStringList &arguments)
         return 2;
     if (original || args.positional.size() != 1)
         return qsdev::usageError(name);
+    double written = 0;
     try {
         int lastTenth = -1;
-        VideoRenderer::exportVideo(movie, *plan, args.positional[0], [&lastTenth](double value) {
+        written = VideoRenderer::exportVideo(movie, *plan, args.positional[0], [&lastTenth](double value) {
             const int tenth = int(value * 10);
             if (tenth != lastTenth) {
                 lastTenth = tenth;
@@ -92,7 +93,7 @@ int exportCommand(const QStringList &arguments)
         qsdev::err() << "qsdev export: " << error.message() << "\n";
         return 1;
     }
-    qsdev::out() << QStringLiteral("%1 s\n").arg(plan->timeline.duration(), 0, 'f', 3);
+    qsdev::out() << QStringLiteral("%1 s\n").arg(written, 0, 'f', 3);
     return 0;
 }
 
