@@ -27,6 +27,7 @@ namespace {
 constexpr double kHeadingWidth = 391;   // contents rows
 constexpr double kPointWidth = 463;     // key points
 constexpr double kPictureHeight = 300;
+const QString kDevanagariSemiBoldFamily = QStringLiteral("Noto Sans Devanagari SemiBold");
 constexpr double kFooterY = 792;        // the footer's wordmark
 const QRectF kFooterText{166, 794, 373, 14};
 
@@ -335,8 +336,11 @@ QFont NotesPDF::font(FontFace face, double size, double letterSpacing)
     QFont font = QFontDatabase::families().contains(familyName(face))
         ? Font::byPostScriptName(rawValue(face), size).value_or(QFont())
         : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    // Hindi is set in the bundle's Devanagari face of the nearest weight.
-    font.setFamilies({font.family(), familyName(FontFace::devanagariSemiBold)});
+    // Hindi is set in the bundle's Devanagari face nearest in weight. From
+    // Medium up that is the SemiBold face, asked for by its own family name so
+    // that a heavier face of the system is never taken in measuring.
+    font.setFamilies({font.family(), font.weight() >= QFont::Medium ? kDevanagariSemiBoldFamily
+                                                                     : familyName(FontFace::devanagariSemiBold)});
     font.setPointSizeF(size);
     if (letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
