@@ -138,17 +138,21 @@ PdfPainter::PdfPainter(QSizeF page, const QStringList &fontFiles, const QString 
     if (cairo_status(d_->cr.get()) != CAIRO_STATUS_SUCCESS)
         fail();
 
-    // A font set of its own: only the given files, so no face of the system
-    // is ever picked, not even as a fallback.
-    d_->fonts.reset(FcConfigCreate());
-    if (!d_->fonts)
-        fail();
-    for (const QString &file : fontFiles)
-        FcConfigAppFontAddFile(d_->fonts.get(), reinterpret_cast<const FcChar8 *>(QFile::encodeName(file).constData()));
     d_->fontMap.reset(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
     if (!d_->fontMap || !PANGO_IS_FC_FONT_MAP(d_->fontMap.get()))
         fail();
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(d_->fontMap.get()), d_->fonts.get());
+    // A font set of its own: only the given files, so no face of the system
+    // is ever picked, not even as a fallback. Without any file the system's
+    // fonts stand in, as for a face missing from the bundle.
+    if (!fontFiles.isEmpty()) {
+        d_->fonts.reset(FcConfigCreate());
+        if (!d_->fonts)
+            fail();
+        for (const QString &file : fontFiles)
+            FcConfigAppFontAddFile(d_->fonts.get(),
+                                   reinterpret_cast<const FcChar8 *>(QFile::encodeName(file).constData()));
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(d_->fontMap.get()), d_->fonts.get());
+    }
     d_->text.reset(pango_font_map_create_context(d_->fontMap.get()));
     if (!d_->text)
         fail();
@@ -203,8 +207,8 @@ void PdfPainter::text(const QString &line, const QFont &font, QColor color, QPoi
     const QByteArray utf8 = line.toUtf8();
     pango_layout_set_text(layout.get(), utf8.constData(), int(utf8.size()));
     pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
-    const FontDescription font_ = description(font);
-    pango_layout_set_font_description(layout.get(), font_.get());
+    const FontDescription described = description(font);
+    pango_layout_set_font_description(layout.get(), described.get());
     const bool spaced = font.letterSpacingType() == QFont::AbsoluteSpacing && font.letterSpacing() != 0;
     if (spaced) {
         const Attributes attributes(pango_attr_list_new());

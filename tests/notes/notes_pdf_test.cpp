@@ -361,3 +361,43 @@ TEST(NotesPDF, HindiNotesAreSearchableAndSetInBundledFaces)
     for (const char *word : table)
         EXPECT_TRUE(bare.contains(QString::fromUtf8(word))) << word;
 }
+
+// Letters no bundled face has (Tamil, an emoji) draw as missing glyphs: no
+// face of the system is embedded for them, and the rest of the page is kept.
+TEST(NotesPDF, LettersNoBundledFaceHasNeverBringInASystemFace)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("notes.pdf");
+    NotesPDF::write(document({section(QString::fromUtf8("தமிழ் heading"), {QString::fromUtf8("Loop \U0001F600 यह रिकर्शन है")})}),
+                    meta("T"), dir.path(), file);
+    const QStringList bundled = {"BricolageGrotesque-ExtraBold", "Inter-Regular", "Inter-Medium", "Inter-SemiBold",
+                                 "NotoSansDevanagari-SemiBold", "NotoSansDevanagari-Regular"};
+    for (const auto &[name, embedded] : pdfFonts(file))
+        EXPECT_TRUE(bundled.contains(name) && embedded) << name.toStdString();
+    const QStringList words = tokens(pdfText(file, 2));
+    for (const char *word : {"heading", "Loop", "यह", "रिकर्शन", "है"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(word))) << word;
+}
+
+// A board picture goes into the PDF as its own JPEG file, at its own size.
+TEST(NotesPDF, PicturesAreEmbeddedAsTheirJpeg)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("snapshots");
+    QImage board(160, 90, QImage::Format_RGB32);
+    board.fill(QColor(40, 90, 60));
+    ASSERT_TRUE(board.save(dir.filePath("snapshots/001.jpg"), "JPEG"));
+    const QString file = dir.filePath("notes.pdf");
+    EXPECT_EQ(NotesPDF::write(document({section("One", {"A point"}, {"snapshots/001.jpg"})}), meta(), dir.path(), file),
+              2);
+    const auto list = qstest::runProgram("pdfimages", {"-list", file});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    const QStringList lines = QString::fromUtf8(list.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << list.out.toStdString();
+    const QStringList fields = tokens(lines[2]);
+    ASSERT_GE(fields.size(), 9);
+    EXPECT_EQ(fields[0], "2");      // page
+    EXPECT_EQ(fields[3], "160");    // width
+    EXPECT_EQ(fields[4], "90");     // height
+    EXPECT_EQ(fields[8], "jpeg");   // encoding
+}
