@@ -27,9 +27,10 @@ namespace {
 constexpr double kHeadingWidth = 391;   // contents rows
 constexpr double kPointWidth = 463;     // key points
 constexpr double kPictureHeight = 300;
-const QString kDevanagariSemiBoldFamily = QStringLiteral("Noto Sans Devanagari SemiBold");
 constexpr double kFooterY = 792;        // the footer's wordmark
 const QRectF kFooterText{166, 794, 373, 14};
+// The family name only the bundle's SemiBold Devanagari face carries.
+const QString kDevanagariSemiBoldFamily = QStringLiteral("Noto Sans Devanagari SemiBold");
 
 // Text is measured and laid out as on a 72-dpi page, where a point is a pixel.
 const QPaintDevice *pointDevice()
