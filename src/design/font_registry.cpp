@@ -98,6 +98,12 @@ QStringList FontRegistration::registerAll()
         }
         faces_.append(RegisteredFace{face, path, QFontDatabase::applicationFontFamilies(id)});
     }
+    if (haveGui && bundle_)
+        for (const char *name : kSupportingFaces) {
+            QFile file(QDir(*bundle_).filePath(QStringLiteral("Fonts/%1.ttf").arg(QLatin1String(name))));
+            if (file.open(QIODevice::ReadOnly))
+                QFontDatabase::addApplicationFontFromData(file.readAll());
+        }
     return messages;
 }
 
@@ -129,6 +135,26 @@ QList<QUrl> licenseURLs(const std::optional<QString> &bundle)
 }
 
 QList<RegisteredFace> registeredFaces() { return processRegistration().registeredFaces(); }
+
+QStringList fontFiles() { return fontFiles(designBundlePath()); }
+
+QStringList fontFiles(const std::optional<QString> &bundle)
+{
+    QStringList files;
+    if (!bundle)
+        return files;
+    QStringList names;
+    for (FontFace face : kAllFontFaces)
+        names << rawValue(face);
+    for (const char *name : kSupportingFaces)
+        names << QString::fromLatin1(name);
+    for (const QString &name : names) {
+        const QString path = QDir(*bundle).filePath(QStringLiteral("Fonts/") + name + QStringLiteral(".ttf"));
+        if (QFileInfo(path).isFile())
+            files << path;
+    }
+    return files;
+}
 
 } // namespace FontRegistry
 } // namespace qs

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <array>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -15,6 +16,10 @@ namespace qs {
 
 // The design resource folder and what it holds.
 inline constexpr const char *kDesignBundleName = "QuillsteadKit_DesignSystem.bundle";
+
+// Faces the bundle carries beside the six: never asked for by name, they are
+// found as the fallback of the same weight (Hindi inside regular text).
+inline constexpr std::array<const char *, 1> kSupportingFaces = {"NotoSansDevanagari-Regular"};
 
 // Where the design bundle is, found once per process: beside the running
 // binary, else in the build tree. nullopt when neither holds it.
@@ -41,7 +46,8 @@ public:
     // bundle: the bundle folder, or nullopt when there is none.
     explicit FontRegistration(std::optional<QString> bundle, GuiReady guiReady = guiApplicationExists);
 
-    // One message per face that failed, in face order; empty once done.
+    // One message per face that failed, in face order; empty once done. The
+    // supporting faces are registered too, without messages.
     QStringList registerAll();
     QList<RegisteredFace> registeredFaces() const;
     const std::optional<QString> &bundle() const { return bundle_; }
@@ -68,6 +74,10 @@ QList<QUrl> licenseURLs();
 QList<QUrl> licenseURLs(const std::optional<QString> &bundle);
 // What the process's registration put into the font database.
 QList<RegisteredFace> registeredFaces();
+// The font files of the bundle that exist: the six faces, then the supporting
+// ones; empty without a bundle.
+QStringList fontFiles();
+QStringList fontFiles(const std::optional<QString> &bundle);
 } // namespace FontRegistry
 
 } // namespace qs

@@ -2,20 +2,18 @@
 
 #include "design/font_registry.h"
 #include "library/format.h"
+#include "notes/pdf_painter.h"
 #include "platform/atomic_file.h"
 #include "platform/qs_error.h"
 
-#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QImageReader>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -31,6 +29,8 @@ constexpr double kPointWidth = 463;     // key points
 constexpr double kPictureHeight = 300;
 constexpr double kFooterY = 792;        // the footer's wordmark
 const QRectF kFooterText{166, 794, 373, 14};
+// The family name only the bundle's SemiBold Devanagari face carries.
+const QString kDevanagariSemiBoldFamily = QStringLiteral("Noto Sans Devanagari SemiBold");
 
 // Text is measured and laid out as on a 72-dpi page, where a point is a pixel.
 const QPaintDevice *pointDevice()
@@ -236,6 +236,65 @@ void drawWordmark(QPainter &painter, QPointF at, double s)
                                Qt::AlignLeft, false));
 }
 
+// The PDF's text: Qt's layout decides the lines, as when the page was
+// measured; Pango shapes each line where Qt put it.
+void drawText(PdfPainter &pdf, const NotesPDF::Item &item)
+{
+    if (item.text.isEmpty())
+        return;
+    const auto layout =
+        laidOut(item.text, item.font, item.rect.width(), item.lineSpacing, item.alignment, item.wrap);
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        QString part = item.text.mid(line.textStart(), line.textLength());
+        for (QChar &c : part)
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator
+                || c == QChar::ParagraphSeparator)
+                c = QLatin1Char(' ');
+        while (!part.isEmpty() && part.back().isSpace())
+            part.chop(1);
+        pdf.text(part, item.font, nsColor(item.color),
+                 QPointF(item.rect.left() + line.x(), item.rect.top() + line.y() + line.ascent()), item.alignment,
+                 item.rect.width());
+    }
+}
+
+void drawWordmark(PdfPainter &pdf, QPointF at, double s)
+{
+    const QRectF box(at.x(), at.y() + 0.15 * s, 1.3 * s, s);
+    pdf.stroke(box, nsColor(ColorToken::ink), 1.4, 2.5);
+    pdf.fillEllipse(QRectF(box.right() - 0.2 * s, box.top() - 0.2 * s, 0.4 * s, 0.4 * s), nsColor(ColorToken::accent));
+    drawText(pdf, textItem(QRectF(box.right() + 0.45 * s, at.y(), 10 * s, 1.6 * s), QStringLiteral("Quillstead"),
+                           NotesPDF::font(FontFace::bricolageExtraBold, s, -0.03 * s), ColorToken::ink, 0,
+                           Qt::AlignLeft, false));
+}
+
+void drawPdfPage(PdfPainter &pdf, const NotesPDF::Page &page)
+{
+    for (const NotesPDF::Item &item : page.items) {
+        switch (item.kind) {
+        case NotesPDF::Item::Kind::paper:
+            pdf.fill(item.rect, Qt::white);
+            break;
+        case NotesPDF::Item::Kind::fill:
+            pdf.fill(item.rect, nsColor(item.color), item.radius);
+            break;
+        case NotesPDF::Item::Kind::text:
+            drawText(pdf, item);
+            break;
+        case NotesPDF::Item::Kind::image: {
+            QFile file(item.file);
+            if (file.open(QIODevice::ReadOnly) && pdf.jpeg(file.readAll(), item.rect))
+                pdf.stroke(item.rect, nsColor(item.color), item.lineWidth);
+            break;
+        }
+        case NotesPDF::Item::Kind::wordmark:
+            drawWordmark(pdf, item.rect.topLeft(), item.size);
+            break;
+        }
+    }
+}
+
 } // namespace
 
 void NotesPDF::Canvas::newPage(bool footer)
@@ -278,6 +337,11 @@ QFont NotesPDF::font(FontFace face, double size, double letterSpacing)
     QFont font = QFontDatabase::families().contains(familyName(face))
         ? Font::byPostScriptName(rawValue(face), size).value_or(QFont())
         : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    // Hindi is set in the bundle's Devanagari face nearest in weight. From
+    // Medium up that is the SemiBold face, asked for by its own family name so
+    // that a heavier face of the system is never taken in measuring.
+    font.setFamilies({font.family(), font.weight() >= QFont::Medium ? kDevanagariSemiBoldFamily
+                                                                     : familyName(FontFace::devanagariSemiBold)});
     font.setPointSizeF(size);
     if (letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
@@ -364,32 +428,12 @@ void NotesPDF::drawPage(QPainter &painter, const Page &page)
 NotesPDF::Rendered NotesPDF::render(const NotesDocument &notes, const LectureMeta &meta, const QString &folder)
 {
     const std::vector<Page> pages = layout(notes, meta, folder);
-    QByteArray data;
-    {
-        QBuffer buffer(&data);
-        if (!buffer.open(QIODevice::WriteOnly))
-            throw FileError(QStringLiteral("The file couldn't be saved."));
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Point));
-        writer.setTitle(meta.title);
-        writer.setCreator(QStringLiteral("Quillstead"));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw FileError(QStringLiteral("The file couldn't be saved."));
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            if (i > 0 && !writer.newPage()) {
-                painter.end();
-                throw FileError(QStringLiteral("The file couldn't be saved."));
-            }
-            drawPage(painter, pages[i]);
-        }
-        painter.end();
+    PdfPainter pdf(page, FontRegistry::fontFiles(), meta.title, QStringLiteral("Quillstead"));
+    for (const Page &p : pages) {
+        drawPdfPage(pdf, p);
+        pdf.endPage();
     }
-    if (data.isEmpty())
-        throw FileError(QStringLiteral("The file couldn't be saved."));
-    return {data, int(pages.size())};
+    return {pdf.finish(), int(pages.size())};
 }
 
 int NotesPDF::write(const NotesDocument &notes, const LectureMeta &meta, const QString &folder, const QString &target)

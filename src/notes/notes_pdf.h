@@ -78,16 +78,17 @@ public:
     // snapshot paths inside the folder; an unreadable one is left out.
     static std::vector<Page> layout(const NotesDocument &notes, const LectureMeta &meta, const QString &folder);
 
-    // Draws one page on a painter whose unit is one point (a PDF page, or any
-    // preview scaled to 595 × 842).
+    // Draws one page on a painter whose unit is one point (a preview scaled to
+    // 595 × 842). The PDF itself is drawn by render().
     static void drawPage(QPainter &painter, const Page &page);
 
     struct Rendered {
         QByteArray data;
         int pages = 0;
     };
-    // The whole PDF in memory, with its title and creator. Throws FileError
-    // when the PDF cannot be made.
+    // The whole PDF in memory, with its title and creator: the lines Qt laid
+    // out, each shaped by Pango in the bundle's faces with its text kept for
+    // search and copy. Throws FileError when the PDF cannot be made.
     static Rendered render(const NotesDocument &notes, const LectureMeta &meta, const QString &folder);
 
     // Renders and writes the file atomically; returns the page count.

@@ -238,27 +238,34 @@ void WhisperEngine::addWords(const Window &window, const std::vector<int> &text,
     }
     // Only the frames that hold the window's audio take part.
     const int cols = std::clamp(int((window.samples + kSamplesPerTimestamp - 1) / kSamplesPerTimestamp), 1, frames);
+    // Each head's weights are normalised per frame over the whole forced
+    // sequence (start, language, task, the text, end); only then are the
+    // rows of the text cut out.
+    const int all = int(sequence.size());
     std::vector<float> matrix(size_t(rows) * cols, 0.0f);
     for (const auto &head : scores[0]) {
-        std::vector<float> w(size_t(rows) * cols);
-        for (int r = 0; r < rows; ++r) {
-            std::copy_n(head.begin() + long(textRow0 + r) * frames, cols, w.begin() + long(r) * cols);
+        std::vector<float> w(size_t(all) * cols);
+        for (int r = 0; r < all; ++r) {
+            std::copy_n(head.begin() + long(r) * frames, cols, w.begin() + long(r) * cols);
             softmax(w.data() + size_t(r) * cols, cols);
         }
+        std::vector<float> cut(size_t(rows) * cols);
         for (int c = 0; c < cols; ++c) {
             double mean = 0, var = 0;
-            for (int r = 0; r < rows; ++r)
+            for (int r = 0; r < all; ++r)
                 mean += w[size_t(r) * cols + c];
-            mean /= rows;
-            for (int r = 0; r < rows; ++r)
+            mean /= all;
+            for (int r = 0; r < all; ++r)
                 var += (w[size_t(r) * cols + c] - mean) * (w[size_t(r) * cols + c] - mean);
-            const float sd = std::max(kStdFloor, float(std::sqrt(var / rows)));
+            // The floor only keeps a frame that every row weighs alike from dividing by zero.
+            const double sd = std::max(double(kStdFloor), std::sqrt(var / all));
             for (int r = 0; r < rows; ++r)
-                w[size_t(r) * cols + c] = float((w[size_t(r) * cols + c] - mean) / sd);
+                cut[size_t(r) * cols + c] = float((w[size_t(textRow0 + r) * cols + c] - mean) / sd);
         }
-        w = medianFilterRows(w, rows, cols, kMedianFilterWidth);
-        for (size_t i = 0; i < w.size(); ++i)
-            matrix[i] += w[i] / float(scores[0].size());
+        // The median runs along each row, so filtering after the cut changes nothing.
+        cut = medianFilterRows(cut, rows, cols, kMedianFilterWidth);
+        for (size_t i = 0; i < cut.size(); ++i)
+            matrix[i] += cut[i] / float(scores[0].size());
     }
     // Words never run across a segment boundary.
     std::vector<WordTokens> split;

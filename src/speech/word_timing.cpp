@@ -9,17 +9,18 @@ namespace qs::speech {
 namespace {
 
 const QString kOpening = QStringLiteral("\"'“¿([{-");
-const QString kClosing = QStringLiteral("\"'.。,，!！?？:：”)]}、");
+// Devanagari sentence marks and the ellipsis close a word like a full stop.
+const QString kClosing = QStringLiteral("\"'.。,，!！?？:：”)]}、।॥…");
+const QString kAsciiPunctuation = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
 
-bool isPunctuation(const QString &s)
+// Only ASCII punctuation stands apart: any other mark (a danda, an ellipsis,
+// a curly quote) stays in the word it is written against.
+bool isAsciiPunctuation(const QString &s)
 {
     const QString t = s.trimmed();
     if (t.isEmpty())
         return false;
-    for (const QChar c : t)
-        if (!c.isPunct() && !c.isSymbol())
-            return false;
-    return true;
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return kAsciiPunctuation.contains(c); });
 }
 
 bool completeUtf8(const QByteArray &b)
@@ -135,7 +136,7 @@ std::vector<WordTokens> splitIntoWords(const Tokenizer &tokenizer, const std::ve
     std::vector<WordTokens> words;
     for (auto &p : pieces) {
         const bool special = p.tokens.size() == 1 && tokenizer.isSpecial(p.tokens[0]);
-        const bool startsWord = special || p.text.startsWith(QLatin1Char(' ')) || isPunctuation(p.text)
+        const bool startsWord = special || p.text.startsWith(QLatin1Char(' ')) || isAsciiPunctuation(p.text)
                                 || words.empty() || (words.back().tokens.size() == 1 && tokenizer.isSpecial(words.back().tokens[0]));
         if (startsWord)
             words.push_back(std::move(p));

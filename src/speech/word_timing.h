@@ -20,7 +20,7 @@ std::vector<float> medianFilterRows(const std::vector<float> &values, int rows, 
 std::pair<std::vector<int>, std::vector<int>> dynamicTimeWarping(const std::vector<float> &cost, int rows, int cols);
 
 // The text tokens split into words: a new word starts at a token that begins
-// with a space or is punctuation; multi-token characters stay together.
+// with a space or is ASCII punctuation; multi-token characters stay together.
 struct WordTokens {
     QString text;
     std::vector<int> tokens;
@@ -35,7 +35,8 @@ struct TimedWord {
     float probability = 0;
 };
 
-// Attaches opening punctuation to the word after it and closing punctuation to the word before it.
+// Attaches opening punctuation to the word after it and closing punctuation
+// (with the danda, double danda and ellipsis) to the word before it.
 void mergePunctuation(std::vector<TimedWord> &words);
 
 // Word times from the alignment matrix (rows = text tokens + 1, cols = audio frames):

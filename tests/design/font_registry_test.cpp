@@ -50,6 +50,12 @@ TEST(FontRegistry, BundleIsFoundAndHoldsSixFacesAndTheirLicences)
         EXPECT_TRUE(QFile::exists(*designBundlePath() + QStringLiteral("/Fonts/") + rawValue(face)
                                   + QStringLiteral(".ttf")))
             << rawValue(face).toStdString();
+    // The supporting Devanagari face comes with the family's licence already there.
+    for (const char *name : kSupportingFaces)
+        EXPECT_TRUE(QFile::exists(*designBundlePath() + QStringLiteral("/Fonts/%1.ttf").arg(QLatin1String(name))))
+            << name;
+    EXPECT_EQ(FontRegistry::fontFiles().size(), qsizetype(kAllFontFaces.size() + kSupportingFaces.size()));
+    EXPECT_TRUE(FontRegistry::fontFiles(std::nullopt).isEmpty());
     const QList<QUrl> licences = FontRegistry::licenseURLs();
     ASSERT_EQ(licences.size(), 3);
     for (const QUrl &url : licences) {

@@ -1,5 +1,7 @@
+#include "notes/basic_notes_provider.h"
 #include "notes/notes_pdf.h"
 
+#include "library/transcript.h"
 #include "platform/qs_error.h"
 #include "support/test_support.h"
 
@@ -254,4 +256,148 @@ TEST(NotesPDF, FailedWriteKeepsTheOldFile)
     const QString target = dir.filePath("missing/notes.pdf");
     EXPECT_THROW(NotesPDF::write(document({}), meta(), dir.path(), target), qs::FileError);
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+namespace {
+
+// The words of a text as pdftotext separates them.
+QStringList tokens(const QString &text)
+{
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+QString pdfText(const QString &file, int page)
+{
+    const auto out = qstest::runProgram("pdftotext", {"-enc", "UTF-8", "-f", QString::number(page), "-l",
+                                                       QString::number(page), file, "-"});
+    EXPECT_EQ(out.exitCode, 0) << out.err.toStdString();
+    return QString::fromUtf8(out.out);
+}
+
+// Font names of pdffonts, without the subset tag, with their embedded flag.
+std::vector<std::pair<QString, bool>> pdfFonts(const QString &file, QStringList range = {})
+{
+    const auto out = qstest::runProgram("pdffonts", range << file);
+    EXPECT_EQ(out.exitCode, 0) << out.err.toStdString();
+    std::vector<std::pair<QString, bool>> fonts;
+    const QStringList lines = QString::fromUtf8(out.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList fields = tokens(lines[i]);
+        if (fields.size() < 5)
+            continue;
+        QString name = fields[0];
+        name = name.mid(name.indexOf(QLatin1Char('+')) + 1);
+        // name, type (one or two words), encoding, emb, sub, uni, object, id
+        fonts.emplace_back(name, fields[fields.size() - 5] == QLatin1String("yes"));
+    }
+    return fonts;
+}
+
+} // namespace
+
+// Notes written from a Hindi class: every word comes back out of the PDF as it
+// was written, conjuncts and reordered vowel signs included, and every glyph
+// is set in a bundled face embedded in the file.
+TEST(NotesPDF, HindiNotesAreSearchableAndSetInBundledFaces)
+{
+    const auto transcript = qs::Transcript::read(qstest::fixturePath("notes-hindi"));
+    ASSERT_TRUE(transcript.has_value());
+    const QList<qs::TranscriptWord> words = transcript->words.at("hindi");
+    ASSERT_GT(words.size(), 60);
+    const qsizetype half = words.size() / 2;
+    std::vector<qs::SectionText> texts = {{words.front().start, words[half].start, words.mid(0, half)},
+                                          {words[half].start, words.back().end, words.mid(half)}};
+    qs::BasicNotesProvider provider;
+    const auto written = provider.write(texts, "Recursion and stack", qs::CaptionScript::hindi);
+    QList<qs::NotesSection> sections;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        auto s = section(written[i].heading, written[i].keyPoints);
+        s.start = texts[i].start;
+        s.end = texts[i].end;
+        sections << s;
+        ASSERT_FALSE(written[i].keyPoints.isEmpty());
+    }
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("notes.pdf");
+    const auto notes = document(sections);
+    const int pages = NotesPDF::write(notes, meta("Recursion and stack"), dir.path(), file);
+    const auto laidOut = NotesPDF::layout(notes, meta("Recursion and stack"), dir.path());
+    ASSERT_EQ(std::size_t(pages), laidOut.size());
+
+    const QStringList bundled = {"BricolageGrotesque-ExtraBold", "Inter-Regular", "Inter-Medium", "Inter-SemiBold",
+                                 "NotoSansDevanagari-SemiBold", "NotoSansDevanagari-Regular"};
+    for (const auto &[name, embedded] : pdfFonts(file)) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(bundled.contains(name));
+        EXPECT_TRUE(embedded);
+    }
+    // The section pages' Regular Devanagari comes from the key points alone:
+    // the class title in their footers is English.
+    QStringList sectionFaces;
+    for (const auto &font : pdfFonts(file, {"-f", "2", "-l", "2"}))
+        sectionFaces << font.first;
+    EXPECT_TRUE(sectionFaces.contains("NotoSansDevanagari-Regular")) << sectionFaces.join(' ').toStdString();
+    EXPECT_TRUE(sectionFaces.contains("NotoSansDevanagari-SemiBold")) << sectionFaces.join(' ').toStdString();
+
+    QString all;
+    for (int p = 1; p <= pages; ++p) {
+        SCOPED_TRACE(p);
+        const QString text = pdfText(file, p);
+        all += text;
+        const QStringList found = tokens(text);
+        for (const auto &item : laidOut[std::size_t(p - 1)].items) {
+            if (item.kind != NotesPDF::Item::Kind::text)
+                continue;
+            for (const QString &word : tokens(item.text))
+                EXPECT_TRUE(found.contains(word)) << word.toStdString() << " not in:\n" << text.toStdString();
+        }
+    }
+    QStringList bare;
+    for (const QString &token : tokens(all))
+        bare << QString(token).remove(QRegularExpression(QStringLiteral("[,.\u0964]+$")));
+    const char *table[] = {"रिकर्शन", "क्षमता", "स्थिति", "ज़रूरी", "क्योंकि", "इस्तेमाल", "iteration", "stack",
+                           "variable", "loop", "SECTION", "Recursion"};
+    for (const char *word : table)
+        EXPECT_TRUE(bare.contains(QString::fromUtf8(word))) << word;
+}
+
+// Letters no bundled face has (Tamil, an emoji) draw as missing glyphs: no
+// face of the system is embedded for them, and the rest of the page is kept.
+TEST(NotesPDF, LettersNoBundledFaceHasNeverBringInASystemFace)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("notes.pdf");
+    NotesPDF::write(document({section(QString::fromUtf8("தமிழ் heading"), {QString::fromUtf8("Loop \U0001F600 यह रिकर्शन है")})}),
+                    meta("T"), dir.path(), file);
+    const QStringList bundled = {"BricolageGrotesque-ExtraBold", "Inter-Regular", "Inter-Medium", "Inter-SemiBold",
+                                 "NotoSansDevanagari-SemiBold", "NotoSansDevanagari-Regular"};
+    for (const auto &[name, embedded] : pdfFonts(file))
+        EXPECT_TRUE(bundled.contains(name) && embedded) << name.toStdString();
+    const QStringList words = tokens(pdfText(file, 2));
+    for (const char *word : {"heading", "Loop", "यह", "रिकर्शन", "है"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(word))) << word;
+}
+
+// A board picture goes into the PDF as its own JPEG file, at its own size.
+TEST(NotesPDF, PicturesAreEmbeddedAsTheirJpeg)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("snapshots");
+    QImage board(160, 90, QImage::Format_RGB32);
+    board.fill(QColor(40, 90, 60));
+    ASSERT_TRUE(board.save(dir.filePath("snapshots/001.jpg"), "JPEG"));
+    const QString file = dir.filePath("notes.pdf");
+    EXPECT_EQ(NotesPDF::write(document({section("One", {"A point"}, {"snapshots/001.jpg"})}), meta(), dir.path(), file),
+              2);
+    const auto list = qstest::runProgram("pdfimages", {"-list", file});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    const QStringList lines = QString::fromUtf8(list.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << list.out.toStdString();
+    const QStringList fields = tokens(lines[2]);
+    ASSERT_GE(fields.size(), 9);
+    EXPECT_EQ(fields[0], "2");      // page
+    EXPECT_EQ(fields[3], "160");    // width
+    EXPECT_EQ(fields[4], "90");     // height
+    EXPECT_EQ(fields[8], "jpeg");   // encoding
 }

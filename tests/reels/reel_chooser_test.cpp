@@ -193,6 +193,23 @@ TEST(ReelChooser, Titles)
     const QList<Sentence> weighted{sentence(0, 30, "matrix vector tensor scalar"),
                                    sentence(30, 60, "matrix matrix matrix vector vector")};
     EXPECT_EQ(ReelChooser::title(weighted, {0, 0, std::nullopt}), QStringLiteral("Vector tensor scalar"));
+
+    // The first character is upper-cased whole, however many code units it takes.
+    const struct {
+        const char *words;
+        const char *title;
+    } cases[] = {
+        {"\U00010428\U0001042F\U0001044A", "\U00010400\U0001042F\U0001044A"}, // Deseret, a surrogate pair
+        {"\U0001E922\U0001E923\U0001E924", "\U0001E900\U0001E923\U0001E924"}, // Adlam
+        {"\u00DFeta", "SSeta"},
+        {"e\u0301tude", "\u00C9tude"},
+        {"रिकर्शन", "रिकर्शन"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        const QList<Sentence> one{sentence(0, 30, QString::fromUtf8(c.words))};
+        EXPECT_EQ(ReelChooser::title(one, {0, 0, std::nullopt}).toStdString(), std::string(c.title));
+    }
 }
 
 TEST(ReelChooser, WritingCountsEveryStrokeInAnyOrder)

@@ -4,6 +4,8 @@
 #include "speech/mel.h"
 #include "speech/model_file.h"
 #include "speech/thread_pool.h"
+#include "speech/tokenizer.h"
+#include "speech/whisper_backend.h"
 #include "speech/whisper_model.h"
 
 #include <QDir>
@@ -121,6 +123,76 @@ TEST(SpeechForward, EightBitWeightsStayCloseToTheReference)
         logitScale = std::max(logitScale, std::fabs(v));
     EXPECT_LT(maxAbsDifference(logits[0], ref.logits), 0.05f * logitScale);
     EXPECT_EQ(int(std::max_element(logits[0].begin(), logits[0].end()) - logits[0].begin()), ref.tokens.at(0));
+}
+
+// The engine's word times against the reference's for the same text tokens,
+// with and without timestamps in the decoding: within one 20 ms frame. Each
+// clip is shorter than one window, whose alignment the reference repeats.
+TEST(SpeechForward, WordTimesMatchTheReference)
+{
+    auto model = speechtest::makeTinyModel();
+    const auto engine = loadWhisperEngine(model->variant(), QDir(model->hub()).filePath("tokenizer.json"), 4);
+    const auto tokenizer = Tokenizer::load(QDir(model->hub()).filePath("tokenizer.json"));
+    const struct {
+        double seconds;
+        unsigned seed;
+        bool withoutTimestamps;
+    } cases[] = {{7.3, 1, true}, {4.6, 5, true}, {11.2, 2, false}};
+    int compared = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        const auto audio = speechtest::testSignal(c.seconds, c.seed);
+        DecodingOptions options;
+        options.language = QStringLiteral("en");
+        options.sampleLength = 24;
+        options.withoutTimestamps = c.withoutTimestamps;
+        // The random model writes words only when it is kept to pieces that
+        // begin a word and to Latin pieces that continue one.
+        options.suppressTokens = std::vector<int>();
+        for (int t = 0; t < tokenizer->specialToken("<|endoftext|>"); ++t) {
+            const QByteArray b = tokenizer->bytes({t});
+            const bool continues = b.size() >= 2 && std::all_of(b.begin(), b.end(), [](char ch) {
+                return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+            });
+            if (!b.startsWith(' ') && !continues)
+                options.suppressTokens->push_back(t);
+        }
+        const auto outcome = engine->transcribe({audio}, options, {});
+        ASSERT_TRUE(std::holds_alternative<std::vector<TranscriptionResult>>(outcome.at(0)));
+        const auto &result = std::get<std::vector<TranscriptionResult>>(outcome[0]).at(0);
+        QJsonArray segments;
+        std::vector<WordTiming> words;
+        for (const auto &segment : result.segments) {
+            QJsonArray text;
+            for (int t : segment.tokens)
+                if (!tokenizer->isSpecial(t))
+                    text.append(t);
+            segments.append(text);
+            ASSERT_TRUE(segment.words.has_value());
+            words.insert(words.end(), segment.words->begin(), segment.words->end());
+        }
+        const QString input = model->dir.filePath("segments.json"), out = model->dir.filePath("words");
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(segments).toJson());
+        f.close();
+        const QString audioPath = model->dir.filePath("audio.f32");
+        speechtest::writeFloats(audioPath, audio);
+        speechtest::runTool("reference.py", {model->hub(), audioPath, out, "--tokens", "1", "--words", input});
+        QFile g(out + "/words.json");
+        ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+        const QJsonArray reference = QJsonDocument::fromJson(g.readAll()).array();
+        ASSERT_EQ(size_t(reference.size()), words.size());
+        for (size_t i = 0; i < words.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QJsonObject r = reference[qsizetype(i)].toObject();
+            EXPECT_EQ(words[i].word.toStdString(), r.value("word").toString().toStdString());
+            EXPECT_NEAR(words[i].start, r.value("start").toDouble(), 0.0201);
+            EXPECT_NEAR(words[i].end, r.value("end").toDouble(), 0.0201);
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 10);
 }
 
 // Damaged weight files fail with a typed error instead of crashing.

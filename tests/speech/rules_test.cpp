@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace qs::speech;
 
@@ -198,17 +199,25 @@ TEST(SpeechWordTiming, MedianFilter)
     EXPECT_EQ(medianFilterRows(two, 2, 4, 1), two);
 }
 
-TEST(SpeechWordTiming, GroupsTokensIntoWords)
+// Byte-level pieces with a few merges: " hi", "to" and a quote after a space.
+std::unique_ptr<Tokenizer> byteTokenizer()
 {
     QHash<QString, int> vocab;
     for (char32_t c : Tokenizer::byteCharacters())
         vocab.insert(QString::fromUcs4(&c, 1), vocab.size());
     const QString sp = QString(QChar(0x120));
-    const std::vector<std::pair<QString, QString>> merges = {{sp, "h"}, {sp + "h", "i"}, {"t", "o"}};
+    const std::vector<std::pair<QString, QString>> merges = {{sp, "h"}, {sp + "h", "i"}, {"t", "o"}, {sp, "\""}};
     for (const auto &[a, b] : merges)
         vocab.insert(a + b, vocab.size());
     const int eot = vocab.size();
-    const Tokenizer t(vocab, merges, {{"<|endoftext|>", eot}});
+    return std::make_unique<Tokenizer>(vocab, merges, QHash<QString, int>{{"<|endoftext|>", eot}});
+}
+
+TEST(SpeechWordTiming, GroupsTokensIntoWords)
+{
+    const auto tokenizer = byteTokenizer();
+    const Tokenizer &t = *tokenizer;
+    const int eot = t.specialToken("<|endoftext|>");
     struct Case {
         QString text;
         QStringList words;
@@ -231,6 +240,43 @@ TEST(SpeechWordTiming, GroupsTokensIntoWords)
         for (const auto &w : words)
             count += w.tokens.size();
         EXPECT_EQ(count, tokens.size());
+    }
+}
+
+// Devanagari marks and the ellipsis never make a word of their own: after
+// grouping and merging they close the word they are written against.
+TEST(SpeechWordTiming, DevanagariMarksCloseTheirWord)
+{
+    const auto tokenizer = byteTokenizer();
+    struct Case {
+        QString text;
+        QStringList words;
+    };
+    const std::vector<Case> cases = {
+        {" यह बहुत आसान है।", {" यह", " बहुत", " आसान", " है।"}},
+        {" पूरा हुआ॥ अब", {" पूरा", " हुआ॥", " अब"}},
+        {" सोचो… फिर", {" सोचो…", " फिर"}},
+        {" कहा \"ठीक है।\" फिर", {" कहा", " \"ठीक", " है।\"", " फिर"}},
+        {" ठीक है।” चलो", {" ठीक", " है।”", " चलो"}},
+        {" यह recursion है, ok?", {" यह", " recursion", " है,", " ok?"}},
+        {" bahut aasaan hai। next", {" bahut", " aasaan", " hai।", " next"}},
+        {" स्थिति, क्षमता… रिकर्शन।", {" स्थिति,", " क्षमता…", " रिकर्शन।"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        std::vector<TimedWord> timed;
+        float at = 0;
+        for (auto &w : splitIntoWords(*tokenizer, tokenizer->encode(c.text))) {
+            timed.push_back({w.text, w.tokens, at, at + 0.1f, 1});
+            at += 0.1f;
+        }
+        mergePunctuation(timed);
+        QStringList texts;
+        for (const auto &w : timed)
+            texts << w.text;
+        EXPECT_EQ(texts.join('|').toStdString(), c.words.join('|').toStdString());
+        // Merged words span the time of their parts.
+        EXPECT_NEAR(timed.back().end, at, 1e-5);
     }
 }
 
