@@ -9,6 +9,7 @@
 #include <cmath>
 #include <iterator>
 #include <numeric>
+#include <optional>
 
 namespace qs {
 
@@ -184,6 +185,14 @@ std::vector<double> SectionSplitter::choose(int count, const QList<TranscriptWor
         bool cue;
     };
     std::vector<Found> found;
+    // A word's key serves up to three cue texts; work it out once.
+    std::vector<std::optional<QString>> keys(std::size_t(words.size()));
+    const auto keyOf = [&](qsizetype j) -> const QString & {
+        auto &key = keys[std::size_t(j)];
+        if (!key)
+            key = Words::key(words[j].text);
+        return *key;
+    };
     if (words.size() >= 2) {
         for (qsizetype i = 1; i < words.size(); ++i) {
             const double t = words[i].start;
@@ -194,7 +203,7 @@ std::vector<double> SectionSplitter::choose(int count, const QList<TranscriptWor
                 continue;
             QStringList cueWords;
             for (qsizetype j = i; j < words.size() && j < i + 3; ++j)
-                cueWords << Words::key(words[j].text);
+                cueWords << keyOf(j);
             const QString cueText = (cueWords.join(QLatin1Char(' ')) + QLatin1Char(' '))
                                         .normalized(QString::NormalizationForm_C);
             const bool cue = std::any_of(cues().begin(), cues().end(),
