@@ -1,9 +1,9 @@
 #include "capture/event_log_document.h"
 
+#include "platform/atomic_file.h"
 #include "platform/json.h"
 #include "platform/qs_error.h"
 
-#include <QFile>
 #include <QJsonArray>
 
 namespace qs {
@@ -41,12 +41,9 @@ void EventLogDocument::write(const QString &path) const
 
 EventLogDocument EventLogDocument::read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(file.errorString());
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(file.errorString());
+    QByteArray data;
+    if (!readWholeFile(path, data, kMaxBytes))
+        throw FileError(QStringLiteral("Couldn't read “%1”.").arg(path));
     return fromJson(json::parseObject(data));
 }
 

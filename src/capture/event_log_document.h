@@ -36,7 +36,11 @@ struct EventLogDocument {
 
     // Compact, sorted keys, written atomically. Throws FileError or JsonError.
     void write(const QString &path) const;
-    // Throws FileError when the file can't be read, JsonError when it doesn't decode.
+    // The largest log read: about 20 hours of moves at the thinned rate.
+    static constexpr qint64 kMaxBytes = qint64(256) << 20;
+
+    // Throws FileError when the file can't be read (also when it is no regular
+    // file or larger than kMaxBytes), JsonError when it doesn't decode.
     static EventLogDocument read(const QString &path);
 
     std::vector<Stroke> strokes() const { return qs::strokes(events); }

@@ -7,14 +7,99 @@
 #include <QUuid>
 
 #include <array>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace qs {
 
 class Transcript;
+class TranscriptSource;
 struct NotesDocument;
 struct ReelsDocument;
+
+// A part of a record that may be worked out when it is first read rather than
+// when the record is made (a lecture's parts that come from its transcript).
+// It reads and compares as its value. Copies share the work, which runs once,
+// also when copies on several threads ask at the same time; changing a copy
+// gives that copy a value of its own.
+template <typename T>
+class Deferred {
+public:
+    Deferred() = default;
+    explicit Deferred(T value) : state_(std::make_shared<State>(std::move(value))) {}
+    // The value is make's result, made on first use.
+    static Deferred later(std::function<T()> make)
+    {
+        Deferred deferred;
+        deferred.state_ = std::make_shared<State>(T{});
+        deferred.state_->make = std::move(make);
+        return deferred;
+    }
+
+    Deferred &operator=(T value)
+    {
+        state_ = std::make_shared<State>(std::move(value));
+        return *this;
+    }
+
+    const T &get() const
+    {
+        static const T none{};
+        if (!state_)
+            return none;
+        std::call_once(state_->once, [this] {
+            if (state_->make) {
+                state_->value = state_->make();
+                state_->make = nullptr;
+            }
+        });
+        return state_->value;
+    }
+    // The value to change in place; no other copy sees the change.
+    T &edit()
+    {
+        if (!state_)
+            state_ = std::make_shared<State>(T{});
+        else if (get(); state_.use_count() > 1)
+            state_ = std::make_shared<State>(state_->value);
+        return state_->value;
+    }
+    operator const T &() const { return get(); }
+
+    // Containers read and change through the value.
+    auto begin() const requires requires(const T &t) { t.begin(); } { return get().begin(); }
+    auto end() const requires requires(const T &t) { t.end(); } { return get().end(); }
+    auto size() const requires requires(const T &t) { t.size(); } { return get().size(); }
+    bool empty() const requires requires(const T &t) { t.empty(); } { return get().empty(); }
+    template <typename K>
+    auto find(const K &key) const requires requires(const T &t) { t.find(key); } { return get().find(key); }
+    template <typename K>
+    auto count(const K &key) const requires requires(const T &t) { t.count(key); } { return get().count(key); }
+    template <typename K>
+    const auto &at(const K &key) const requires requires(const T &t) { t.at(key); } { return get().at(key); }
+    template <typename K>
+    auto &operator[](const K &key) requires requires(T &t) { t[key]; } { return edit()[key]; }
+    template <typename K>
+    auto erase(const K &key) requires requires(T &t) { t.erase(key); } { return edit().erase(key); }
+    void clear() requires requires(T &t) { t.clear(); } { edit().clear(); }
+
+    friend bool operator==(const Deferred &a, const Deferred &b)
+    {
+        return a.state_ == b.state_ || a.get() == b.get();
+    }
+
+private:
+    struct State {
+        explicit State(T v) : value(std::move(v)) {}
+        std::once_flag once;
+        std::function<T()> make; // empty once the value is made
+        T value;
+    };
+    std::shared_ptr<State> state_; // none: a default value
+};
 
 // Enumerations with raw values: rawValue() gives the stored form, fromRaw<E>()
 // accepts only an exact, case-sensitive raw value.
@@ -120,7 +205,7 @@ struct Reel {
     QString title;
     double start = 0;
     double duration = 0;
-    std::map<CaptionScript, QString> captions;
+    Deferred<std::map<CaptionScript, QString>> captions;
     int highlightedWord = 0;
     KeepDecision decision = KeepDecision::undecided;
     BoardTopic topic = BoardTopic::empty;
@@ -179,15 +264,17 @@ struct Lecture {
     CaptionScript script = CaptionScript::hinglish;
     QList<NotesSection> sections;
     QList<Reel> reels;
-    std::map<CaptionScript, QList<TranscriptParagraph>> transcripts;
-    double fillerSavings = 0;
+    // These three and the reels' captions come from the transcript; a scanned
+    // lecture reads it when one of them is first asked for.
+    Deferred<std::map<CaptionScript, QList<TranscriptParagraph>>> transcripts;
+    Deferred<double> fillerSavings;
     bool noWritingDetected = false;
     int notesPageCount = 0;
     std::optional<QString> folder; // absolute path of the lecture folder
     std::optional<QString> sourceName;
     bool inputLogged = false;
     std::optional<Creator> creator;
-    bool isTranscribed = false;
+    Deferred<bool> isTranscribed;
 
     Lecture() = default;
     Lecture(QUuid id, QString title, QDateTime recordedAt, double duration, LectureStatus status, BoardTopic topic,
@@ -208,6 +295,9 @@ struct Lecture {
     void apply(const Transcript &transcript);
     void apply(const NotesDocument &notes);
     void apply(const ReelsDocument &reels, const std::optional<Transcript> &transcript);
+    // The same folds, done when a part they give is first read.
+    void apply(const std::shared_ptr<const TranscriptSource> &transcript);
+    void apply(const ReelsDocument &reels, const std::shared_ptr<const TranscriptSource> &transcript);
 
     bool operator==(const Lecture &) const = default;
 };

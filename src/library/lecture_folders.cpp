@@ -66,13 +66,21 @@ std::optional<Lecture> lectureFrom(const QString &folder, QSet<QUuid> &seen)
                     metadata->source, metadata->inputLogged);
     lecture.creator = metadata->creator;
 
-    const auto transcript = Transcript::read(folder);
-    if (transcript)
-        lecture.apply(*transcript);
+    // The transcript is the one large document: it is read when a part of the
+    // lecture that comes from it is first asked for, not by the scan.
+    std::shared_ptr<const TranscriptSource> transcript;
+    if (isRegularFile(QDir(folder).filePath(Transcript::fileName))) {
+        transcript = std::make_shared<TranscriptSource>(folder);
+        lecture.apply(transcript);
+    }
     if (const auto notes = NotesDocument::read(folder))
         lecture.apply(*notes);
-    if (const auto reels = ReelsDocument::read(folder))
-        lecture.apply(*reels, transcript);
+    if (const auto reels = ReelsDocument::read(folder)) {
+        if (transcript)
+            lecture.apply(*reels, transcript);
+        else
+            lecture.apply(*reels, std::nullopt);
+    }
     return lecture;
 }
 

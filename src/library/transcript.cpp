@@ -128,6 +128,12 @@ std::optional<Transcript> Transcript::read(const QString &folder)
     return fromObject(*object);
 }
 
+const std::optional<Transcript> &TranscriptSource::transcript() const
+{
+    std::call_once(once_, [this] { transcript_ = Transcript::read(folder_); });
+    return transcript_;
+}
+
 void Transcript::write(const QString &folder) const
 {
     const QByteArray data = encode();

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <map>
+#include <mutex>
 #include <optional>
 
 namespace qs {
@@ -71,6 +72,20 @@ public:
     static QString timestamp(double seconds);
 
     bool operator==(const Transcript &) const = default;
+};
+
+// A folder's "transcript.json", read the first time it is asked for and then
+// kept. Safe to ask from several threads at once.
+class TranscriptSource {
+public:
+    explicit TranscriptSource(QString folder) : folder_(std::move(folder)) {}
+    // Absent when the file is missing, unreadable or does not decode.
+    const std::optional<Transcript> &transcript() const;
+
+private:
+    QString folder_;
+    mutable std::once_flag once_;
+    mutable std::optional<Transcript> transcript_;
 };
 
 } // namespace qs

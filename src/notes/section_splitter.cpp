@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <numeric>
+#include <optional>
 
 namespace qs {
 
@@ -33,35 +36,54 @@ bool endsSentence(const QString &text)
     return last == u"." || last == u"?" || last == u"!" || last == u"\u0964";
 }
 
-// Cosine similarity of two bags; 0 when either is empty.
-double similarity(const QHash<int, int> &a, const QHash<int, int> &b)
-{
-    double dot = 0;
-    double aa = 0;
-    double bb = 0;
-    for (auto it = a.cbegin(); it != a.cend(); ++it) {
-        aa += double(it.value()) * it.value();
-        const auto other = b.constFind(it.key());
-        if (other != b.cend())
-            dot += double(it.value()) * other.value();
+// The bags before and after a moving time: the content words in [t - window, t)
+// and in [t, t + window). Times must come in ascending order; each entry enters
+// and leaves each bag once, and the sums of the cosine are kept as exact integers.
+class SlidingBags {
+public:
+    SlidingBags(const std::vector<Entry> &entries, std::size_t keys)
+        : entries_(entries), before_(keys, 0), after_(keys, 0)
+    {
     }
-    for (auto it = b.cbegin(); it != b.cend(); ++it)
-        bb += double(it.value()) * it.value();
-    const double product = aa * bb;
-    return product == 0 ? 0.0 : dot / std::sqrt(product);
-}
 
-// Counts of the entries whose time lies in [from, to).
-QHash<int, int> bag(const std::vector<Entry> &entries, double from, double to)
-{
-    QHash<int, int> counts;
-    auto it = std::lower_bound(entries.begin(), entries.end(), from,
-                               [](const Entry &e, double t) { return e.time < t; });
-    for (; it != entries.end() && it->time < to; ++it)
-        if (it->time >= from)
-            ++counts[it->key];
-    return counts;
-}
+    // 1 minus the cosine similarity of the two bags at t; the similarity is 0
+    // when either bag is empty.
+    double distanceAt(double t)
+    {
+        const double from = t - SectionSplitter::kWindow;
+        const double to = t + SectionSplitter::kWindow;
+        const std::size_t n = entries_.size();
+        for (; hi_ < n && entries_[hi_].time < to; ++hi_)
+            add(after_, before_, afterSquares_, entries_[hi_].key, +1);
+        for (; mid_ < n && entries_[mid_].time < t; ++mid_) {
+            add(after_, before_, afterSquares_, entries_[mid_].key, -1);
+            add(before_, after_, beforeSquares_, entries_[mid_].key, +1);
+        }
+        for (; lo_ < n && entries_[lo_].time < from; ++lo_)
+            add(before_, after_, beforeSquares_, entries_[lo_].key, -1);
+        const double product = double(beforeSquares_) * double(afterSquares_);
+        return 1.0 - (product == 0 ? 0.0 : double(dot_) / std::sqrt(product));
+    }
+
+private:
+    void add(std::vector<qint64> &bag, const std::vector<qint64> &other, qint64 &squares, int key, int step)
+    {
+        qint64 &count = bag[std::size_t(key)];
+        squares += step > 0 ? 2 * count + 1 : 1 - 2 * count;
+        dot_ += step * other[std::size_t(key)];
+        count += step;
+    }
+
+    const std::vector<Entry> &entries_;
+    std::vector<qint64> before_;
+    std::vector<qint64> after_;
+    qint64 beforeSquares_ = 0;
+    qint64 afterSquares_ = 0;
+    qint64 dot_ = 0;
+    std::size_t lo_ = 0;  // first entry at or after t - window
+    std::size_t mid_ = 0; // first entry at or after t
+    std::size_t hi_ = 0;  // first entry at or after t + window
+};
 
 } // namespace
 
@@ -139,13 +161,38 @@ std::vector<double> SectionSplitter::choose(int count, const QList<TranscriptWor
             const int value = id != ids.cend() ? *id : int(ids.size());
             if (id == ids.cend())
                 ids.insert(*key, value);
-            entries.push_back({w.start, value});
+            // A time that is not a number lies in no window.
+            if (!std::isnan(w.start))
+                entries.push_back({w.start, value});
         }
     }
     // The windows are found by time; keep the entries ordered by it.
     std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.time < b.time; });
 
-    std::vector<Candidate> candidates;
+    std::vector<double> snapshots;
+    std::copy_if(snapshotTimes.begin(), snapshotTimes.end(), std::back_inserter(snapshots),
+                 [](double s) { return !std::isnan(s); });
+    std::sort(snapshots.begin(), snapshots.end());
+    // The latest picture at or before t is the nearest one that can give the bonus.
+    const auto pictureJustBefore = [&](double t) {
+        const auto after = std::upper_bound(snapshots.begin(), snapshots.end(), t);
+        return after != snapshots.begin() && t - *std::prev(after) < kSnapshotReach;
+    };
+
+    struct Found {
+        double time;
+        double pause;
+        bool cue;
+    };
+    std::vector<Found> found;
+    // A word's key serves up to three cue texts; work it out once.
+    std::vector<std::optional<QString>> keys(std::size_t(words.size()));
+    const auto keyOf = [&](qsizetype j) -> const QString & {
+        auto &key = keys[std::size_t(j)];
+        if (!key)
+            key = Words::key(words[j].text);
+        return *key;
+    };
     if (words.size() >= 2) {
         for (qsizetype i = 1; i < words.size(); ++i) {
             const double t = words[i].start;
@@ -154,22 +201,35 @@ std::vector<double> SectionSplitter::choose(int count, const QList<TranscriptWor
                 continue;
             if (!(t >= gap && end - t >= gap))
                 continue;
-
-            double score = 1.0 - similarity(bag(entries, t - kWindow, t), bag(entries, t, t + kWindow));
-            if (pause >= kLongPause)
-                score += 0.1;
-            if (std::any_of(snapshotTimes.begin(), snapshotTimes.end(),
-                            [t](double s) { return s <= t && t - s < kSnapshotReach; }))
-                score += 0.15;
             QStringList cueWords;
             for (qsizetype j = i; j < words.size() && j < i + 3; ++j)
-                cueWords << Words::key(words[j].text);
+                cueWords << keyOf(j);
             const QString cueText = (cueWords.join(QLatin1Char(' ')) + QLatin1Char(' '))
                                         .normalized(QString::NormalizationForm_C);
-            if (std::any_of(cues().begin(), cues().end(), [&](const QString &cue) { return cueText.startsWith(cue); }))
-                score += 0.25;
-            candidates.push_back({t, score});
+            const bool cue = std::any_of(cues().begin(), cues().end(),
+                                         [&](const QString &c) { return cueText.startsWith(c); });
+            found.push_back({t, pause, cue});
         }
+    }
+
+    // The bags slide along the candidates in time order; the candidates keep
+    // the order of their words.
+    std::vector<std::size_t> byTime(found.size());
+    std::iota(byTime.begin(), byTime.end(), std::size_t(0));
+    std::stable_sort(byTime.begin(), byTime.end(),
+                     [&](std::size_t a, std::size_t b) { return found[a].time < found[b].time; });
+    std::vector<Candidate> candidates(found.size());
+    SlidingBags bags(entries, std::size_t(ids.size()));
+    for (const std::size_t k : byTime) {
+        const Found &f = found[k];
+        double score = bags.distanceAt(f.time);
+        if (f.pause >= kLongPause)
+            score += 0.1;
+        if (pictureJustBefore(f.time))
+            score += 0.15;
+        if (f.cue)
+            score += 0.25;
+        candidates[k] = {f.time, score};
     }
 
     std::stable_sort(candidates.begin(), candidates.end(),

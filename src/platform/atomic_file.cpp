@@ -4,6 +4,14 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qs {
 
@@ -26,13 +34,46 @@ void writeFileAtomically(const QString &path, const QByteArray &data)
 
 bool readWholeFile(const QString &path, QByteArray &out, qint64 maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Not blocking: opening a FIFO for reading would wait for a writer for ever.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return false;
-    if (file.size() > maxBytes)
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    // Only a regular file ends: a FIFO, a device such as /dev/zero or a socket may not.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes)
         return false;
-    out = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    // The file may grow while it is read: one byte past the cap tells.
+    QByteArray data;
+    data.resize(qsizetype(std::min<qint64>(qint64(info.st_size), maxBytes) + 1));
+    qint64 filled = 0;
+    while (true) {
+        if (filled == data.size()) {
+            if (filled > maxBytes)
+                return false;
+            data.resize(qsizetype(std::min<qint64>(maxBytes + 1, std::max<qint64>(filled * 2, 4096))));
+        }
+        const ssize_t n = ::read(fd, data.data() + filled, std::size_t(data.size() - filled));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    if (filled > maxBytes)
+        return false;
+    data.truncate(qsizetype(filled));
+    out = std::move(data);
+    return true;
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace qs

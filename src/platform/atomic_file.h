@@ -9,7 +9,11 @@ namespace qs {
 // so the old file stays byte-identical on any failure. Throws FileError.
 void writeFileAtomically(const QString &path, const QByteArray &data);
 
-// Reads a whole file; nullopt-like empty result is told apart by the bool.
+// Reads a whole regular file of at most maxBytes; false for anything else
+// (missing, unreadable, larger, or a FIFO, device or socket, which may never end).
 bool readWholeFile(const QString &path, QByteArray &out, qint64 maxBytes = qint64(1) << 30);
+
+// The path (links followed) names a regular file. Asking never blocks.
+bool isRegularFile(const QString &path);
 
 } // namespace qs

@@ -1,5 +1,9 @@
 #include "platform/ffmpeg.h"
 
+#include "platform/atomic_file.h"
+
+#include <QFile>
+
 #include <mutex>
 
 namespace qs::av {
@@ -36,6 +40,9 @@ Packet allocPacket()
 InputContext openInput(const std::string &path)
 {
     installQuietLog();
+    // A FIFO or device under a movie's name would block or never end.
+    if (!isRegularFile(QFile::decodeName(path.c_str())))
+        throw AvError("avformat_open_input", AVERROR_INVALIDDATA);
     AVFormatContext *raw = nullptr;
     // On failure avformat_open_input frees the context itself and leaves raw null.
     check(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");

@@ -1,5 +1,6 @@
 #include "transcription/audio_samples.h"
 
+#include "platform/atomic_file.h"
 #include "platform/ffmpeg.h"
 #include "transcription/whisper_service_error.h"
 
@@ -155,6 +156,9 @@ std::vector<float> mix(std::vector<std::unique_ptr<Track>> &tracks)
 std::vector<float> load(const QString &movie, const CancelToken &cancel)
 {
     av::installQuietLog();
+    // A FIFO or device under the movie's name would block or never end.
+    if (!isRegularFile(movie))
+        fail(Kind::unreadable);
     AVFormatContext *raw = nullptr;
     // On failure avformat_open_input frees the context itself and leaves raw null.
     if (avformat_open_input(&raw, QFile::encodeName(movie).constData(), nullptr, nullptr) < 0)

@@ -1,10 +1,16 @@
 #include "notes/section_splitter.h"
+#include "notes/words.h"
 #include "transcript_words.h"
 
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace qs;
 
@@ -192,5 +198,154 @@ TEST(SectionSplitter, CueAndPictureBonuses)
         const auto sections = SectionSplitter::split(list(talk), 720, {390});
         ASSERT_EQ(sections.size(), 2u);
         EXPECT_EQ(sections[1].start, c.cue ? 300 : 400);
+    }
+}
+
+namespace recounted {
+
+// The splitter as it was first written: every candidate counts both of its
+// windows afresh. The sliding counts must choose exactly the same boundaries.
+bool endsSentence(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    const qsizetype from = finder.toPreviousBoundary();
+    const QStringView last = QStringView(text).mid(from < 0 ? 0 : from);
+    return last == u"." || last == u"?" || last == u"!" || last == u"\u0964";
+}
+
+struct Entry {
+    double time;
+    int key;
+};
+
+QHash<int, int> bag(const std::vector<Entry> &entries, double from, double to)
+{
+    QHash<int, int> counts;
+    for (const Entry &e : entries)
+        if (e.time >= from && e.time < to)
+            ++counts[e.key];
+    return counts;
+}
+
+double similarity(const QHash<int, int> &a, const QHash<int, int> &b)
+{
+    double dot = 0, aa = 0, bb = 0;
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        aa += double(it.value()) * it.value();
+        if (const auto other = b.constFind(it.key()); other != b.cend())
+            dot += double(it.value()) * other.value();
+    }
+    for (auto it = b.cbegin(); it != b.cend(); ++it)
+        bb += double(it.value()) * it.value();
+    const double product = aa * bb;
+    return product == 0 ? 0.0 : dot / std::sqrt(product);
+}
+
+std::vector<double> choose(int count, const QList<TranscriptWord> &words, double end, const std::vector<double> &snaps)
+{
+    const double gap = end / (2.0 * (count + 1)) - 1.0;
+    QHash<QString, int> ids;
+    std::vector<Entry> entries;
+    for (const TranscriptWord &w : words)
+        if (const auto key = Words::content(w.text)) {
+            if (!ids.contains(*key))
+                ids.insert(*key, int(ids.size()));
+            entries.push_back({w.start, ids.value(*key)});
+        }
+    struct Candidate {
+        double time, score;
+    };
+    std::vector<Candidate> candidates;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const double t = words[i].start;
+        const double pause = t - words[i - 1].end;
+        if (!(pause >= SectionSplitter::kPause || endsSentence(words[i - 1].text)) || !(t >= gap && end - t >= gap))
+            continue;
+        double score = 1.0 - similarity(bag(entries, t - 90, t), bag(entries, t, t + 90));
+        if (pause >= SectionSplitter::kLongPause)
+            score += 0.1;
+        if (std::any_of(snaps.begin(), snaps.end(), [t](double s) { return s <= t && t - s < 20; }))
+            score += 0.15;
+        QStringList cueWords;
+        for (qsizetype j = i; j < words.size() && j < i + 3; ++j)
+            cueWords << Words::key(words[j].text);
+        const QString cueText = (cueWords.join(' ') + ' ').normalized(QString::NormalizationForm_C);
+        if (std::any_of(SectionSplitter::cues().begin(), SectionSplitter::cues().end(),
+                        [&](const QString &cue) { return cueText.startsWith(cue); }))
+            score += 0.25;
+        candidates.push_back({t, score});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](auto &a, auto &b) { return a.score > b.score; });
+    std::vector<double> accepted;
+    for (const Candidate &c : candidates)
+        if (int(accepted.size()) < count
+            && std::all_of(accepted.begin(), accepted.end(), [&](double b) { return std::abs(c.time - b) >= gap; }))
+            accepted.push_back(c.time);
+    std::sort(accepted.begin(), accepted.end());
+    return accepted;
+}
+
+std::vector<double> boundaries(const QList<TranscriptWord> &words, double duration, const std::vector<double> &snaps)
+{
+    const double span = std::max(duration, words.empty() ? 0.0 : words.back().end);
+    const int n = SectionSplitter::sectionCount(words.size(), span);
+    std::vector<double> edges{0};
+    if (n >= 2)
+        for (double b : choose(n - 1, words, span, snaps))
+            edges.push_back(b);
+    edges.push_back(span);
+    return edges;
+}
+
+} // namespace recounted
+
+TEST(SectionSplitter, SlidingCountsChooseWhatRecountingChose)
+{
+    // Generated classes of many shapes: topics that drift, stop words, cues,
+    // sentence ends, pauses around the thresholds, words sharing one time,
+    // words out of time order and pictures, each split both ways.
+    const QStringList topics[] = {
+        {"mitochondria", "respiration", "glucose", "enzyme", "membrane"},
+        {"parliament", "election", "constitution", "voting", "senate"},
+        {"recursion", "stack", "base", "factorial", "call"},
+        {"गुरुत्व", "बल", "द्रव्यमान", "त्वरण", "ऊर्जा"},
+    };
+    const QStringList common = {"the", "and", "hai", "toh", "है", "42", "ok."};
+    const QStringList cues = {"Next", "chalo", "ab", "Now", "अब", "moving", "second"};
+    std::mt19937 random(20261219);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    for (int run = 0; run < 60; ++run) {
+        const int count = 120 + pick(2400);
+        const double step = 0.2 + pick(40) / 10.0;
+        QList<TranscriptWord> words;
+        double t = pick(3) == 0 ? 0 : pick(100);
+        for (int i = 0; i < count; ++i) {
+            const QStringList &topic = topics[(i * 4 / count + pick(2) * (run % 2)) % 4];
+            QString text = pick(4) == 0 ? common.at(pick(common.size())) : topic.at(pick(topic.size()));
+            if (pick(40) == 0)
+                text = cues.at(pick(cues.size()));
+            if (pick(9) == 0)
+                text += QStringList{".", "?", "!", "।", ","}.at(pick(5));
+            if (pick(60) == 0)
+                text.clear();
+            const double length = std::min(step, 0.1 + pick(10) / 10.0);
+            const double pauses[] = {0, 0.5999, 0.6, 0.7, 1.1999, 1.2, 3};
+            words.append({text, t, t + length, pick(20) == 0});
+            t += length + (pick(5) == 0 ? pauses[pick(7)] : 0) + (pick(50) == 0 ? 0 : step - length);
+        }
+        if (run % 7 == 3 && words.size() > 10)
+            std::swap(words[3], words[words.size() / 2]);
+        std::vector<double> snaps;
+        for (int k = pick(12); k > 0; --k)
+            snaps.push_back(pick(int(t) + 1) + pick(10) / 10.0);
+        const double duration = pick(3) == 0 ? 0 : t + pick(600);
+        SCOPED_TRACE(run);
+        const auto sections = SectionSplitter::split(words, duration, snaps);
+        std::vector<double> edges = starts(sections);
+        edges.push_back(sections.back().end);
+        EXPECT_EQ(edges, recounted::boundaries(words, duration, snaps));
     }
 }
