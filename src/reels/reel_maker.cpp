@@ -1,16 +1,17 @@
 #include "reels/reel_maker.h"
 
 #include "library/lecture_folders.h"
+#include "platform/atomic_file.h"
 #include "platform/json.h"
 #include "reels/class_material.h"
 #include "reels/reel_chooser.h"
 #include "reels/server_reel_picker.h"
 #include "reels/video_export.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QTextBoundaryFinder>
 #include <QUuid>
 
@@ -92,16 +93,19 @@ bool ReelMaker::write(const QImage &picture, const QString &path)
 {
     if (picture.isNull())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, "jpeg");
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(stillQuality);
-    if (!writer.write(picture)) {
-        file.cancelWriting();
+    if (!writer.write(picture))
+        return false;
+    try {
+        writeFileAtomically(path, jpeg);
+    } catch (const FileError &) {
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 ReelsDocument ReelMaker::pickReels(const QString &folder, const LectureMeta &meta, const Transcript &transcript,
