@@ -76,6 +76,16 @@ std::optional<Lecture> lectureFrom(const QString &folder, QSet<QUuid> &seen)
     return lecture;
 }
 
+// Whether sections are edits of the document's notes: every section is one of
+// them. Notes made again meanwhile have new identifiers and are not written over.
+bool editsOf(const NotesDocument &notes, const QList<NotesSection> &sections)
+{
+    return std::all_of(sections.begin(), sections.end(), [&](const NotesSection &section) {
+        return std::any_of(notes.sections.begin(), notes.sections.end(),
+                           [&](const NotesSection &known) { return known.id == section.id; });
+    });
+}
+
 } // namespace
 
 QString create(const QString &library, const QDateTime &date)
@@ -144,7 +154,10 @@ bool save(const Lecture &lecture)
     bool ok = true;
 
     if (!lecture.sections.isEmpty()) {
-        if (auto notes = NotesDocument::read(folder); notes && notes->sections != lecture.sections) {
+        auto notes = NotesDocument::read(folder);
+        if (!notes || !editsOf(*notes, lecture.sections)) {
+            ok = false;
+        } else if (notes->sections != lecture.sections) {
             notes->sections = lecture.sections;
             try {
                 notes->write(folder);
@@ -155,7 +168,10 @@ bool save(const Lecture &lecture)
     }
 
     if (!lecture.reels.isEmpty()) {
-        if (auto reels = ReelsDocument::read(folder)) {
+        auto reels = ReelsDocument::read(folder);
+        if (!reels)
+            ok = false;
+        if (reels) {
             const QList<ReelClip> before = reels->clips;
             for (ReelClip &clip : reels->clips) {
                 const auto it = std::find_if(lecture.reels.begin(), lecture.reels.end(),
