@@ -41,8 +41,8 @@ std::optional<QString> stillInside(const QString &folder, const QString &picture
 
 // Shown when an edit of the notes was not written; the library is then read
 // again, so the class shows what its folder holds.
-const QString sectionNotDeleted = QStringLiteral("The section couldn't be deleted.");
-const QString keyPointNotDeleted = QStringLiteral("The key point couldn't be deleted.");
+const QString sectionNotDeleted = QStringLiteral("The section couldn't be deleted: notes.json couldn't be saved.");
+const QString keyPointNotDeleted = QStringLiteral("The key point couldn't be deleted: notes.json couldn't be saved.");
 
 } // namespace
 

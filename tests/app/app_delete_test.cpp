@@ -307,7 +307,7 @@ TEST(AppModelDelete, ASectionOrKeyPointThatCannotBeWrittenIsReported)
         const qstest::NoFileGrowth full;
         runToEnd(model->deleteSection(first.id, a.id));
     }
-    EXPECT_EQ(model->toast()->text, "The section couldn't be deleted.");
+    EXPECT_EQ(model->toast()->text, "The section couldn't be deleted: notes.json couldn't be saved.");
     EXPECT_EQ(model->toast()->kind, ToastKind::error);
     EXPECT_EQ(qstest::readFile(folder.filePath("notes.json")), before);
     EXPECT_EQ(model->store()->lecture(a.id)->sections.size(), 2);
@@ -316,7 +316,7 @@ TEST(AppModelDelete, ASectionOrKeyPointThatCannotBeWrittenIsReported)
         const qstest::NoFileGrowth full;
         model->deleteKeyPoint(0, second.id, a.id);
     }
-    EXPECT_EQ(model->toast()->text, "The key point couldn't be deleted.");
+    EXPECT_EQ(model->toast()->text, "The key point couldn't be deleted: notes.json couldn't be saved.");
     EXPECT_EQ(qstest::readFile(folder.filePath("notes.json")), before);
     EXPECT_EQ(model->store()->lecture(a.id)->sections[1].keyPoints.size(), 3);
 }
@@ -355,7 +355,7 @@ TEST(AppModelDelete, OnAFullDiskDeletionsFailAndTheDocumentsStay)
     EXPECT_EQ(model->store()->lecture(lecture.id)->reels.size(), 2);
 
     runToEnd(model->deleteSection(lecture.sections[0].id, lecture.id));
-    EXPECT_EQ(model->toast()->text, "The section couldn't be deleted.");
+    EXPECT_EQ(model->toast()->text, "The section couldn't be deleted: notes.json couldn't be saved.");
     EXPECT_EQ(model->store()->lecture(lecture.id)->sections.size(), 2);
 
     for (const auto &[name, bytes] : before)
