@@ -169,9 +169,9 @@ bool save(const Lecture &lecture)
 
     if (!lecture.reels.isEmpty()) {
         auto reels = ReelsDocument::read(folder);
-        if (!reels)
+        if (!reels) {
             ok = false;
-        if (reels) {
+        } else {
             const QList<ReelClip> before = reels->clips;
             for (ReelClip &clip : reels->clips) {
                 const auto it = std::find_if(lecture.reels.begin(), lecture.reels.end(),
