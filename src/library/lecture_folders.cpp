@@ -76,16 +76,6 @@ std::optional<Lecture> lectureFrom(const QString &folder, QSet<QUuid> &seen)
     return lecture;
 }
 
-// Whether sections are edits of the document's notes: every section is one of
-// them. Notes made again meanwhile have new identifiers and are not written over.
-bool editsOf(const NotesDocument &notes, const QList<NotesSection> &sections)
-{
-    return std::all_of(sections.begin(), sections.end(), [&](const NotesSection &section) {
-        return std::any_of(notes.sections.begin(), notes.sections.end(),
-                           [&](const NotesSection &known) { return known.id == section.id; });
-    });
-}
-
 } // namespace
 
 QString create(const QString &library, const QDateTime &date)
@@ -140,6 +130,16 @@ QList<Lecture> scan(const QString &library, const std::optional<QString> &exclud
     std::stable_sort(lectures.begin(), lectures.end(),
                      [](const Lecture &a, const Lecture &b) { return a.recordedAt > b.recordedAt; });
     return lectures;
+}
+
+// Whether sections are edits of the document's notes: every section is one of
+// them. Notes made again meanwhile have new identifiers and are not written over.
+static bool editsOf(const NotesDocument &notes, const QList<NotesSection> &sections)
+{
+    return std::all_of(sections.begin(), sections.end(), [&](const NotesSection &section) {
+        return std::any_of(notes.sections.begin(), notes.sections.end(),
+                           [&](const NotesSection &known) { return known.id == section.id; });
+    });
 }
 
 bool save(const Lecture &lecture)
