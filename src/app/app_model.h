@@ -567,7 +567,8 @@ private:
     void finishSimulatedRecording();
 
     // Sign-in state.
-    void carryName();
+    // False, after an error toast, when a class could not take the name.
+    bool carryName();
     bool exchanging_ = false; // a link's token is being exchanged
     std::shared_ptr<TaskHandle> accountRefresh_;
 

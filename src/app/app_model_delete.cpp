@@ -4,6 +4,7 @@
 #include "platform/qs_error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -37,6 +38,11 @@ std::optional<QString> stillInside(const QString &folder, const QString &picture
         return std::nullopt;
     return path;
 }
+
+// Shown when an edit of the notes was not written; the library is then read
+// again, so the class shows what its folder holds.
+const QString sectionNotDeleted = QStringLiteral("The section couldn't be deleted: notes.json couldn't be saved.");
+const QString keyPointNotDeleted = QStringLiteral("The key point couldn't be deleted: notes.json couldn't be saved.");
 
 } // namespace
 
@@ -162,10 +168,18 @@ QCoro::Task<void> AppModel::deleteNotes(QUuid id)
         const QDir folder(*lecture->folder);
         for (const QString &name : {NotesDocument::fileName, NotesDocument::pdfName, NotesDocument::snapshotFolder}) {
             const QString path = folder.filePath(name);
-            if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
+            const QFileInfo item(path);
+            if (!item.exists() && !item.isSymLink())
                 continue;
             try {
-                moveToTrash(path);
+                // A link goes itself; what it points to is never followed.
+                if (item.isSymLink()) {
+                    QFile link(path);
+                    if (!link.remove())
+                        throw FileError(link.errorString());
+                } else {
+                    moveToTrash(path);
+                }
             } catch (const std::exception &error) {
                 reloadLibrary();
                 show(QStringLiteral("The notes couldn't be moved to the Trash: ") + errorText(error),
@@ -191,7 +205,11 @@ QCoro::Task<void> AppModel::deleteSection(QUuid section, QUuid id)
         co_await deleteNotes(id);
         co_return;
     }
-    store_->update(id, [matches](Lecture &l) { l.sections.removeIf(matches); });
+    if (!store_->update(id, [matches](Lecture &l) { l.sections.removeIf(matches); })) {
+        reloadLibrary();
+        show(sectionNotDeleted, ToastKind::error);
+        co_return;
+    }
     // Drawn again so the PDF never shows a deleted section.
     redrawNotesPDF(id);
 }
@@ -249,7 +267,7 @@ void AppModel::deleteKeyPoint(int position, const QUuid &section, const QUuid &i
                                     [&section](const NotesSection &s) { return s.id == section; });
     if (found == lecture->sections.end() || position < 0 || position >= found->keyPoints.size())
         return;
-    store_->update(id, [position, &section](Lecture &l) {
+    const bool saved = store_->update(id, [position, &section](Lecture &l) {
         for (NotesSection &s : l.sections)
             if (s.id == section) {
                 if (position >= 0 && position < s.keyPoints.size())
@@ -257,6 +275,10 @@ void AppModel::deleteKeyPoint(int position, const QUuid &section, const QUuid &i
                 return;
             }
     });
+    if (!saved) {
+        reloadLibrary();
+        show(keyPointNotDeleted, ToastKind::error);
+    }
 }
 
 } // namespace qs

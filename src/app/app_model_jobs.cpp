@@ -359,7 +359,10 @@ bool AppModel::redrawNotesPDF(const QUuid &lecture)
             return false;
         }
     }
-    store_->update(lecture, [pages](Lecture &l) { l.notesPageCount = pages; });
+    if (!store_->update(lecture, [pages](Lecture &l) { l.notesPageCount = pages; })) {
+        show(QStringLiteral("notes.pdf couldn't be saved."), ToastKind::error);
+        return false;
+    }
     return true;
 }
 

@@ -113,6 +113,13 @@ std::optional<QString> signInToken(const QString &link)
     return std::nullopt;
 }
 
+// A class whose folder did not take the teacher's name.
+QString nameNotSavedText(const std::optional<Lecture> &lecture)
+{
+    return QStringLiteral("Your name couldn't be saved with “%1”.")
+        .arg(lecture ? lecture->title : QStringLiteral("a class"));
+}
+
 } // namespace
 
 bool AppModel::usesRealAccount() const
@@ -182,19 +189,25 @@ QCoro::Task<void> AppModel::refreshAccount()
     }
 }
 
-void AppModel::carryName()
+bool AppModel::carryName()
 {
     const Account account = store_->account();
     if (!account.email || !account.name)
-        return;
+        return true;
     QList<QUuid> changed;
     for (const Lecture &lecture : store_->lectures())
         if (lecture.creator && lecture.creator->email == *account.email && lecture.creator->name != account.name)
             changed << lecture.id;
+    bool carried = true;
     for (const QUuid &id : changed) {
-        store_->update(id, [&](Lecture &lecture) { lecture.creator = Creator(account.name, *account.email); });
+        if (!store_->update(id, [&](Lecture &lecture) { lecture.creator = Creator(account.name, *account.email); })) {
+            carried = false;
+            show(nameNotSavedText(store_->lecture(id)), ToastKind::error);
+            continue;
+        }
         redrawNotesPDF(id);
     }
+    return carried;
 }
 
 QCoro::Task<void> AppModel::sendSignInLink(const QString &email, const QString &name)
@@ -271,7 +284,8 @@ QCoro::Task<void> AppModel::finishSignIn(const QString &token)
     setSignIn(SignInState::idle());
     if (wasRequired)
         setSidebar(SidebarItem::library);
-    carryName();
+    if (!carryName())
+        co_return;
     const QString who = account.email ? Creator(account.name, *account.email).displayName() : QStringLiteral("you");
     if (client.sessionLastsThisRunOnly())
         show(QStringLiteral("Signed in as ") + who
@@ -309,8 +323,8 @@ QCoro::Task<bool> AppModel::setName(const QString &name)
         co_return false;
     if (renamed.value) {
         store_->setAccount(*renamed.value);
-        carryName();
-        show(QStringLiteral("Name saved."), ToastKind::success);
+        if (carryName())
+            show(QStringLiteral("Name saved."), ToastKind::success);
         co_return true;
     }
     const ErrorText error = describeError(renamed.error);
@@ -328,7 +342,10 @@ void AppModel::claim(const QUuid &lecture)
     const std::optional<Lecture> found = store_->lecture(lecture);
     if (found && found->creator)
         return;
-    store_->update(lecture, [&](Lecture &l) { l.creator = Creator(account.name, *account.email); });
+    if (!store_->update(lecture, [&](Lecture &l) { l.creator = Creator(account.name, *account.email); })) {
+        show(nameNotSavedText(store_->lecture(lecture)), ToastKind::error);
+        return;
+    }
     redrawNotesPDF(lecture);
 }
 

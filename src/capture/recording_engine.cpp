@@ -197,8 +197,10 @@ void LiveRecordingEngine::tick()
     if (ticks_ % 60 == 0 && collector_)
         writeCheckpoint();
     if (ticks_ % 10 == 0) {
-        if (const auto free = seams_.freeBytes(request_->folder); free && *free <= lowFreeBytes)
+        if (const auto free = seams_.freeBytes(request_->folder); free && *free <= lowFreeBytes) {
             report(QStringLiteral("Your computer is almost out of space."));
+            return;
+        }
     }
     if (const auto failure = recorder_->writerFailure())
         report(QStringLiteral("The video couldn't be written. ") + *failure);
@@ -223,8 +225,15 @@ void LiveRecordingEngine::report(const QString &message)
     if (reportedProblem_ || !recorder_)
         return;
     reportedProblem_ = true;
-    if (onUnexpectedStop)
-        onUnexpectedStop(message);
+    // From the event loop: the receiver stops the engine, which must not
+    // happen in the middle of a tick.
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            if (onUnexpectedStop)
+                onUnexpectedStop(message);
+        },
+        Qt::QueuedConnection);
 }
 
 void LiveRecordingEngine::pause()

@@ -7,12 +7,13 @@
 #include "design/metrics.h"
 #include "design/shape.h"
 #include "design/type_style.h"
+#include "platform/atomic_file.h"
 #include "platform/qs_error.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -51,16 +52,13 @@ QImage ThemePreview::render(QSizeF frame, double devicePixelRatio) const
 void ThemePreview::writePng(const QString &path, QSizeF frame, double devicePixelRatio) const
 {
     const QImage image = render(frame, devicePixelRatio);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("Couldn't write “%1”: %2").arg(path, file.errorString()));
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) {
-        file.cancelWriting();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
         throw FileError(QStringLiteral("Couldn't write “%1”: %2").arg(path, writer.errorString()));
-    }
-    if (!file.commit())
-        throw FileError(QStringLiteral("Couldn't write “%1”: %2").arg(path, file.errorString()));
+    writeFileAtomically(path, png);
 }
 
 namespace {

@@ -140,6 +140,16 @@ QList<Lecture> scan(const QString &library, const std::optional<QString> &exclud
     return lectures;
 }
 
+// Whether sections are edits of the document's notes: every section is one of
+// them. Notes made again meanwhile have new identifiers and are not written over.
+static bool editsOf(const NotesDocument &notes, const QList<NotesSection> &sections)
+{
+    return std::all_of(sections.begin(), sections.end(), [&](const NotesSection &section) {
+        return std::any_of(notes.sections.begin(), notes.sections.end(),
+                           [&](const NotesSection &known) { return known.id == section.id; });
+    });
+}
+
 bool save(const Lecture &lecture)
 {
     if (!lecture.folder)
@@ -152,7 +162,10 @@ bool save(const Lecture &lecture)
     bool ok = true;
 
     if (!lecture.sections.isEmpty()) {
-        if (auto notes = NotesDocument::read(folder); notes && notes->sections != lecture.sections) {
+        auto notes = NotesDocument::read(folder);
+        if (!notes || !editsOf(*notes, lecture.sections)) {
+            ok = false;
+        } else if (notes->sections != lecture.sections) {
             notes->sections = lecture.sections;
             try {
                 notes->write(folder);
@@ -163,7 +176,10 @@ bool save(const Lecture &lecture)
     }
 
     if (!lecture.reels.isEmpty()) {
-        if (auto reels = ReelsDocument::read(folder)) {
+        auto reels = ReelsDocument::read(folder);
+        if (!reels) {
+            ok = false;
+        } else {
             const QList<ReelClip> before = reels->clips;
             for (ReelClip &clip : reels->clips) {
                 const auto it = std::find_if(lecture.reels.begin(), lecture.reels.end(),

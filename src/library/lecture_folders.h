@@ -33,8 +33,11 @@ void write(const LectureMeta &meta, const QString &folder);
 QList<Lecture> scan(const QString &library, const std::optional<QString> &excluding = std::nullopt);
 
 // Writes edited sections, reel titles and decisions, title, caption script and
-// creator back to the documents that differ. True when nothing needed writing or
-// every write succeeded; the in-memory lecture is the caller's either way.
+// creator back to the documents that differ. Sections go only over the notes
+// they were read from (the same section identifiers). True when nothing needed
+// writing or every write succeeded; false when an edit was not written (also
+// when its document is missing or unreadable). The in-memory lecture is the
+// caller's either way.
 bool save(const Lecture &lecture);
 
 // The movie's duration in seconds: the audio stream's, else the container's, else
@@ -42,7 +45,8 @@ bool save(const Lecture &lecture);
 double readableSeconds(const QString &movie);
 
 // One lock per lecture folder, so read-modify-write of its documents never
-// interleaves. The document writers themselves do not take it; save() does.
+// interleaves with a job installing its results. The document writers
+// themselves do not take it; save(), the notes and the reel makers do.
 [[nodiscard]] std::unique_lock<std::mutex> lockFolder(const QString &folder);
 
 } // namespace LectureFolders

@@ -5,6 +5,7 @@
 #include "platform/qs_error.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 
 namespace qs {
@@ -80,13 +81,22 @@ std::optional<ReelsDocument> ReelsDocument::read(const QString &lectureFolder)
     return fromObject(*object);
 }
 
+QString ReelsDocument::makeFolder(const QString &lectureFolder)
+{
+    const QString path = QDir(lectureFolder).filePath(folderName);
+    // Through a link, the reels would be written to a folder outside the class.
+    if (QFileInfo(path).isSymLink())
+        throw FileError(QStringLiteral("The folder “%1” is a link; nothing is written through it.").arg(path));
+    if (!QDir().mkpath(path))
+        throw FileError(QStringLiteral("The folder “%1” couldn't be created.").arg(path));
+    return path;
+}
+
 void ReelsDocument::write(const QString &lectureFolder) const
 {
-    const QDir folder(lectureFolder);
-    if (!folder.mkpath(folderName))
-        throw FileError(QStringLiteral("The folder “%1” couldn't be created.").arg(folder.filePath(folderName)));
+    makeFolder(lectureFolder);
     const QByteArray data = encode();
-    writeFileAtomically(folder.filePath(fileName), data);
+    writeFileAtomically(QDir(lectureFolder).filePath(fileName), data);
 }
 
 } // namespace qs

@@ -41,6 +41,9 @@ struct ReelsDocument {
     // Makes the "reels" folder when needed, then writes atomically. Throws
     // FileError or JsonError (non-finite number; the folder exists by then).
     void write(const QString &lectureFolder) const;
+    // The "reels" folder of a lecture folder, made when needed. Throws
+    // FileError when it cannot be made or is a link.
+    static QString makeFolder(const QString &lectureFolder);
 
     static std::optional<ReelsDocument> decode(const QByteArray &data);
     QByteArray encode() const;

@@ -1,6 +1,7 @@
 #include "notes/board_snapshots.h"
 
 #include "notes/motion_mask.h"
+#include "platform/atomic_file.h"
 #include "platform/ffmpeg.h"
 
 extern "C" {
@@ -9,9 +10,11 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QTransform>
@@ -512,10 +515,15 @@ void writePictures(const std::vector<SnapshotDetector::Pick> &picks, std::size_t
         const QString name = QString::asprintf("%03d.jpg", int(i + 1));
         const QString path = QDir(target).filePath(name);
         const QImage image = picture(best.get(), rotation, BoardSnapshots::kPictureLimit);
-        QImageWriter writer(path, "jpeg");
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
         writer.setQuality(BoardSnapshots::kJpegQuality);
         if (!writer.write(image))
             throw FileError(QStringLiteral("Couldn't write %1: %2").arg(name, writer.errorString()));
+        // A full disk fails the picture instead of leaving a cut-off file.
+        writeFileAtomically(path, jpeg);
     }
 }
 
@@ -527,7 +535,11 @@ std::vector<BoardSnapshot> BoardSnapshots::save(const std::vector<SnapshotDetect
                                                 const CancelToken &cancel)
 {
     const QString target = QDir(folder).filePath(subfolder);
-    QDir(target).removeRecursively();
+    // A link in the work folder's place goes itself: what it points to is never emptied.
+    if (QFileInfo(target).isSymLink())
+        QFile::remove(target);
+    else
+        QDir(target).removeRecursively();
     if (picks.empty())
         return {};
     std::error_code error;

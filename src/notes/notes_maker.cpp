@@ -307,6 +307,8 @@ NotesDocument NotesMaker::makeNotes(const QString &folder, const LectureMeta &me
     writeFileAtomically(pdfFile, pdf.data);
     writeFileAtomically(jsonFile, document);
 
+    // Under the folder's lock: an edit saved meanwhile lands before the new notes, never over them.
+    const auto lock = LectureFolders::lockFolder(folder);
     Installation installation;
     installation.replace(dir.filePath(NotesDocument::snapshotFolder), pictures.empty() ? QString() : work);
     installation.replace(dir.filePath(NotesDocument::pdfName), pdfFile);

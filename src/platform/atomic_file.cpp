@@ -2,34 +2,117 @@
 
 #include "platform/qs_error.h"
 
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qs {
+namespace {
+
+constexpr int kNameAttempts = 16;
+
+QString failure(const QString &path, int error)
+{
+    return QStringLiteral("Couldn't write “%1”: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Short and hidden: the target's own name may already use most of the 255 bytes.
+QString temporaryName()
+{
+    return QStringLiteral(".qs-%1.tmp").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+AtomicFileWriter::AtomicFileWriter(const QString &path) : path_(path)
+{
+    const QDir folder = QFileInfo(path).dir();
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        temporary_ = folder.filePath(temporaryName());
+        fd_ = ::open(QFile::encodeName(temporary_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && (errno != EEXIST || attempt + 1 >= kNameAttempts)) {
+            const int error = errno;
+            temporary_.clear();
+            throw FileError(failure(path_, error));
+        }
+    }
+    // A file that is replaced keeps its permissions; a link does not lend its target's.
+    struct stat old {};
+    if (::lstat(QFile::encodeName(path_).constData(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd_, old.st_mode & 07777);
+}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+void AtomicFileWriter::write(const char *data, qint64 size)
+{
+    if (fd_ < 0)
+        throw FileError(failure(path_, EBADF));
+    while (size > 0) {
+        const ssize_t written = ::write(fd_, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        if (written == 0)
+            fail(ENOSPC);
+        data += written;
+        size -= written;
+    }
+}
+
+void AtomicFileWriter::commit()
+{
+    if (fd_ < 0)
+        throw FileError(failure(path_, EBADF));
+    // A full disk may only show at the sync (delayed allocation) or the close.
+    if (::fsync(fd_) != 0 && errno != EINVAL)
+        fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+        fail(errno);
+    // rename() replaces a link at path itself, and never a folder.
+    if (::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(path_).constData()) != 0)
+        fail(errno);
+    temporary_.clear();
+}
+
+void AtomicFileWriter::fail(int error)
+{
+    discard();
+    throw FileError(failure(path_, error));
+}
+
+void AtomicFileWriter::discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.isEmpty()) {
+        ::unlink(QFile::encodeName(temporary_).constData());
+        temporary_.clear();
+    }
+}
 
 void writeFileAtomically(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    // QSaveFile falls back to writing in place when it cannot make a temporary
-    // file beside the target; that would break the promise of an intact old file.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("Couldn't write “%1”: %2").arg(path, file.errorString()));
-    if (file.write(data) != data.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        throw FileError(QStringLiteral("Couldn't write “%1”: %2").arg(path, why));
-    }
-    if (!file.commit())
-        throw FileError(QStringLiteral("Couldn't write “%1”: %2").arg(path, file.errorString()));
+    AtomicFileWriter file(path);
+    file.write(data);
+    file.commit();
 }
 
 bool readWholeFile(const QString &path, QByteArray &out, qint64 maxBytes)

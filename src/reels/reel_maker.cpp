@@ -1,16 +1,17 @@
 #include "reels/reel_maker.h"
 
 #include "library/lecture_folders.h"
+#include "platform/atomic_file.h"
 #include "platform/json.h"
 #include "reels/class_material.h"
 #include "reels/reel_chooser.h"
 #include "reels/server_reel_picker.h"
 #include "reels/video_export.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QTextBoundaryFinder>
 #include <QUuid>
 
@@ -92,16 +93,19 @@ bool ReelMaker::write(const QImage &picture, const QString &path)
 {
     if (picture.isNull())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, "jpeg");
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(stillQuality);
-    if (!writer.write(picture)) {
-        file.cancelWriting();
+    if (!writer.write(picture))
+        return false;
+    try {
+        writeFileAtomically(path, jpeg);
+    } catch (const FileError &) {
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 ReelsDocument ReelMaker::pickReels(const QString &folder, const LectureMeta &meta, const Transcript &transcript,
@@ -157,7 +161,7 @@ ReelsDocument ReelMaker::pickReels(const QString &folder, const LectureMeta &met
     std::stable_sort(picked.begin(), picked.end(), [](const Choice &a, const Choice &b) { return a.first < b.first; });
 
     StillsOfRun stills(folder);
-    QList<ReelClip> clips = earlier;
+    QList<ReelClip> clips;
     const double n = double(picked.size());
     for (qsizetype k = 0; k < picked.size(); ++k) {
         cancel.throwIfCancelled();
@@ -193,8 +197,7 @@ ReelsDocument ReelMaker::pickReels(const QString &folder, const LectureMeta &met
                 // A reel without a still is still a reel.
             }
             if (picture) {
-                if (!QDir(folder).mkpath(ReelsDocument::folderName))
-                    throw FileError(QStringLiteral("The folder for the reels couldn't be made."));
+                ReelsDocument::makeFolder(folder);
                 const QString relative = ReelsDocument::folderName + QLatin1Char('/') + uuidText(clip.id) + ".jpg";
                 if (write(*picture, QDir(folder).filePath(relative))) {
                     stills.add(relative);
@@ -206,12 +209,18 @@ ReelsDocument ReelMaker::pickReels(const QString &folder, const LectureMeta &met
         report(0.1 + 0.9 * double(k + 1) / n);
     }
 
-    std::stable_sort(clips.begin(), clips.end(), [](const ReelClip &a, const ReelClip &b) { return a.start < b.start; });
-    ReelsDocument document(clips);
-    document.version = existing ? existing->version : ReelsDocument::currentVersion;
+    ReelsDocument document;
     {
-        // The library writes edited titles and decisions into the same file.
+        // Read again under the folder's lock: titles and decisions edited, and
+        // reels deleted, while this run worked stay as they are now.
         const auto guard = LectureFolders::lockFolder(folder);
+        const std::optional<ReelsDocument> current = ReelsDocument::read(folder);
+        const std::optional<ReelsDocument> &base = current ? current : existing;
+        document.version = base ? base->version : ReelsDocument::currentVersion;
+        document.clips = current ? current->clips : QList<ReelClip>{};
+        document.clips += clips;
+        std::stable_sort(document.clips.begin(), document.clips.end(),
+                         [](const ReelClip &a, const ReelClip &b) { return a.start < b.start; });
         document.write(folder);
     }
     stills.keep();

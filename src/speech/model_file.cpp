@@ -1,10 +1,11 @@
 #include "speech/model_file.h"
 
+#include "platform/atomic_file.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -88,12 +89,10 @@ void writeModelFile(const QString &path, const QString &kind, const QJsonObject 
                                   .toJson(QJsonDocument::Compact);
 
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(file.errorString());
+    AtomicFileWriter file(path);
     auto put = [&](const void *data, int64_t n) {
-        if (n > 0 && file.write(static_cast<const char *>(data), n) != n)
-            throw FileError(file.errorString());
+        if (n > 0)
+            file.write(static_cast<const char *>(data), n);
     };
     const uint64_t headerLength = uint64_t(header.size());
     put(kMagic, 4);
@@ -122,8 +121,7 @@ void writeModelFile(const QString &path, const QString &kind, const QJsonObject 
             pad(int64_t(t.quantized.size()));
         }
     }
-    if (!file.commit())
-        throw FileError(file.errorString());
+    file.commit();
 }
 
 int64_t TensorView::count() const { return elementCount(shape); }

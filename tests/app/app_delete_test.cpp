@@ -8,6 +8,8 @@
 
 #include <QCoroTask>
 
+#include <map>
+
 using namespace qs;
 using namespace apptest;
 
@@ -240,6 +242,127 @@ TEST(AppModelDelete, DeletingTheNotesMovesTheirFilesAndLeavesOtherJobsRunning)
     runToEnd(model->deleteNotes(a.id));
     EXPECT_EQ(f.trashed, std::vector<QString>{folder.filePath("notes.json")});
     EXPECT_EQ(model->toast()->text, "The notes couldn't be moved to the Trash: No permission.");
+}
+
+// Links among the notes items go themselves: what they point to is neither
+// followed, trashed nor touched, and a dangling one never blocks the deletion.
+TEST(AppModelDelete, NotesItemsThatAreLinksAreRemovedThemselves)
+{
+    struct Row {
+        const char *name;
+        QString item;
+        bool dangling;
+    };
+    const Row rows[] = {
+        {"a dangling snapshots link", "snapshots", true},
+        {"snapshots linked to a folder outside", "snapshots", false},
+        {"notes.pdf linked to a file outside", "notes.pdf", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        JobsFixture f;
+        const auto a = f.addLecture("a", "Class", 1);
+        const QDir folder(f.folderOf("a"));
+        NotesDocument(NotesMode::basic, CaptionScript::hinglish, {section("One")}, false, 1).write(folder.path());
+        const QString outside = f.dir.filePath("outside");
+        if (!row.dangling) {
+            if (row.item == "snapshots") {
+                QDir().mkpath(outside);
+                qstest::writeFile(QDir(outside).filePath("001.jpg"), "picture");
+            } else {
+                qstest::writeFile(outside, "%PDF elsewhere");
+            }
+        }
+        ASSERT_TRUE(QFile::link(outside, folder.filePath(row.item)));
+        auto model = f.makeWith({});
+
+        runToEnd(model->deleteNotes(a.id));
+        EXPECT_EQ(model->toast()->text, "Notes deleted.");
+        EXPECT_EQ(f.trashed, std::vector<QString>{folder.filePath("notes.json")});
+        EXPECT_FALSE(QFileInfo(folder.filePath(row.item)).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(row.item)));
+        if (row.dangling)
+            EXPECT_FALSE(QFileInfo::exists(outside));
+        else if (row.item == "snapshots")
+            EXPECT_EQ(qstest::readFile(QDir(outside).filePath("001.jpg")), "picture");
+        else
+            EXPECT_EQ(qstest::readFile(outside), "%PDF elsewhere");
+    }
+}
+
+// A deletion whose write fails (also for the super-user) says so, and the
+// class shows what its folder still holds.
+TEST(AppModelDelete, ASectionOrKeyPointThatCannotBeWrittenIsReported)
+{
+    JobsFixture f;
+    const auto a = f.addLecture("a", "Class", 2);
+    const QDir folder(f.folderOf("a"));
+    const NotesSection first = section("First");
+    const NotesSection second = section("Second");
+    NotesDocument(NotesMode::basic, CaptionScript::hinglish, {first, second}, false, 0).write(folder.path());
+    const QByteArray before = qstest::readFile(folder.filePath("notes.json"));
+    auto model = f.makeWith({});
+
+    {
+        const qstest::NoFileGrowth full;
+        runToEnd(model->deleteSection(first.id, a.id));
+    }
+    EXPECT_EQ(model->toast()->text, "The section couldn't be deleted: notes.json couldn't be saved.");
+    EXPECT_EQ(model->toast()->kind, ToastKind::error);
+    EXPECT_EQ(qstest::readFile(folder.filePath("notes.json")), before);
+    EXPECT_EQ(model->store()->lecture(a.id)->sections.size(), 2);
+
+    {
+        const qstest::NoFileGrowth full;
+        model->deleteKeyPoint(0, second.id, a.id);
+    }
+    EXPECT_EQ(model->toast()->text, "The key point couldn't be deleted: notes.json couldn't be saved.");
+    EXPECT_EQ(qstest::readFile(folder.filePath("notes.json")), before);
+    EXPECT_EQ(model->store()->lecture(a.id)->sections[1].keyPoints.size(), 3);
+}
+
+// On a full disk a deleted reel or section fails with a clear message and
+// every document of the class keeps its bytes.
+TEST(AppModelDelete, OnAFullDiskDeletionsFailAndTheDocumentsStay)
+{
+    QString whyNot;
+    const auto disk = qstest::SmallDisk::mount(whyNot);
+    if (!disk)
+        GTEST_SKIP() << whyNot.toStdString();
+    const QDir folder(QDir(disk->path()).filePath("2026-12-14 10-00"));
+    for (const QString &name : {QString("meta.json"), QString("notes.json"), QString("reels/reels.json"),
+                                QString("transcript.json"), QString("original.mov")}) {
+        QDir().mkpath(QFileInfo(folder.filePath(name)).path());
+        ASSERT_TRUE(QFile::copy(qstest::fixturePath("lib-lecture/" + name), folder.filePath(name)));
+    }
+    JobsFixture f;
+    auto model = f.makeWith({});
+    model->setOutputFolder(disk->path());
+    ASSERT_EQ(model->store()->lectures().size(), 1);
+    const Lecture lecture = model->store()->lectures()[0];
+    ASSERT_EQ(lecture.reels.size(), 2);
+    ASSERT_EQ(lecture.sections.size(), 2);
+    std::map<QString, QByteArray> before;
+    for (const QString &name : {"meta.json", "notes.json", "reels/reels.json", "transcript.json"})
+        before[name] = qstest::readFile(folder.filePath(name));
+    disk->fill();
+
+    model->deleteReel(lecture.reels[0].id, lecture.id);
+    EXPECT_EQ(model->toast()->kind, ToastKind::error);
+    EXPECT_TRUE(model->toast()->text.startsWith("The reel couldn't be deleted: Couldn't write"))
+        << model->toast()->text.toStdString();
+    EXPECT_TRUE(model->toast()->text.contains("No space left on device")) << model->toast()->text.toStdString();
+    EXPECT_EQ(model->store()->lecture(lecture.id)->reels.size(), 2);
+
+    runToEnd(model->deleteSection(lecture.sections[0].id, lecture.id));
+    EXPECT_EQ(model->toast()->text, "The section couldn't be deleted: notes.json couldn't be saved.");
+    EXPECT_EQ(model->store()->lecture(lecture.id)->sections.size(), 2);
+
+    for (const auto &[name, bytes] : before)
+        EXPECT_EQ(qstest::readFile(folder.filePath(name)), bytes) << name.toStdString();
+    EXPECT_TRUE(f.trashed.empty());
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"meta.json", "notes.json", "original.mov", "transcript.json"}));
 }
 
 TEST(AppModelDelete, SectionsAndKeyPoints)

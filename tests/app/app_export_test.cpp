@@ -221,6 +221,41 @@ TEST(AppModelExport, AFolderWhereAFileGoesFailsTheStepAndIsLeftAlone)
     EXPECT_TRUE(f.revealed.empty());
 }
 
+// Every export target may already be a link to a file elsewhere: the export
+// replaces the link and the file it pointed to keeps its bytes.
+TEST(AppModelExport, LinkedTargetsAreReplacedAndWhatTheyPointToStays)
+{
+    ExportFixture f({clip("Base case", 0.2, 0.6, KeepDecision::kept)});
+    QTemporaryDir outside;
+    const QDir t(f.target());
+    QDir().mkpath(t.path());
+    const QStringList targets{"Notes.pdf", "01 Base case.mp4", "Full class.mp4", "Full class.srt"};
+    for (const QString &name : targets) {
+        qstest::writeFile(outside.filePath(name), "precious " + name.toUtf8());
+        ASSERT_TRUE(QFile::link(outside.filePath(name), t.filePath(name)));
+    }
+    const QString captions = QDir(f.folderOf("a")).filePath("captions.srt");
+    qstest::writeFile(outside.filePath("captions.srt"), "precious captions");
+    ASSERT_TRUE(QFile::link(outside.filePath("captions.srt"), captions));
+
+    f.model->exportAll(f.lecture(), f.into);
+    ASSERT_TRUE(ended(*f.model));
+    EXPECT_EQ(f.model->toast()->text, "Saved everything from this class.");
+    ASSERT_TRUE(f.model->exportSubtitles(f.lecture()));
+
+    for (const QString &name : targets) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(qstest::readFile(outside.filePath(name)), "precious " + name.toUtf8());
+        EXPECT_FALSE(QFileInfo(t.filePath(name)).isSymLink());
+        EXPECT_TRUE(QFileInfo(t.filePath(name)).isFile());
+    }
+    EXPECT_EQ(qstest::readFile(t.filePath("Notes.pdf")), "%PDF-1.4 notes\n");
+    EXPECT_EQ(qstest::readFile(outside.filePath("captions.srt")), "precious captions");
+    EXPECT_FALSE(QFileInfo(captions).isSymLink());
+    EXPECT_TRUE(qstest::readFile(captions).contains("Namaste"));
+    EXPECT_EQ(filesIn(outside.path()).size(), targets.size() + 1);
+}
+
 TEST(AppModelExport, QsdevExportAllWritesTheClassFolder)
 {
     ExportFixture f({clip("Base case", 0.2, 0.6, KeepDecision::kept)});

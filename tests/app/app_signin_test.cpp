@@ -348,6 +348,38 @@ TEST(AppSignIn, RefreshNameChangeClaimAndSignOut)
     EXPECT_FALSE(model->store()->account().isSignedIn());
 }
 
+// A name the class folders cannot take is an error, never "Name saved.".
+TEST(AppSignIn, ANameThatCannotBeWrittenIsReported)
+{
+    SignInFixture s;
+    auto model = s.make();
+    const QString mine = addLecture(s.f.library, "Mine", qs::Creator(QStringLiteral("Old"), teacher), 1);
+    const QString nobody = addLecture(s.f.library, "Nobody", std::nullopt, 2);
+    model->reloadLibrary();
+    QCoro::waitFor(model->open(s.requestLink(*model)));
+    ASSERT_TRUE(model->hasSession());
+    const QByteArray mineBefore = qstest::readFile(QDir(mine).filePath("meta.json"));
+    const QByteArray nobodyBefore = qstest::readFile(QDir(nobody).filePath("meta.json"));
+
+    {
+        const qstest::NoFileGrowth full;
+        model->claim(qs::LectureFolders::meta(nobody)->id);
+    }
+    EXPECT_EQ(model->toast()->text, "Your name couldn't be saved with “Nobody”.");
+    EXPECT_EQ(model->toast()->kind, qs::ToastKind::error);
+    EXPECT_EQ(qstest::readFile(QDir(nobody).filePath("meta.json")), nobodyBefore);
+
+    bool renamed = false;
+    {
+        const qstest::NoFileGrowth full;
+        renamed = QCoro::waitFor(model->setName(QStringLiteral("Asha Rao")));
+    }
+    EXPECT_TRUE(renamed); // the server took it
+    EXPECT_EQ(model->toast()->text, "Your name couldn't be saved with “Mine”.");
+    EXPECT_EQ(model->toast()->kind, qs::ToastKind::error);
+    EXPECT_EQ(qstest::readFile(QDir(mine).filePath("meta.json")), mineBefore);
+}
+
 TEST(AppSignIn, ARefreshWhileOfflineShowsTheRememberedAccountForFourteenDays)
 {
     for (qint64 days : {13, 15}) {

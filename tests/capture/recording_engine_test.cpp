@@ -184,6 +184,7 @@ TEST(RecordingEngine, OnlyTheFirstProblemOfARunIsReported)
         h.engine->tick();
     EXPECT_TRUE(h.messages.isEmpty()); // checked every tenth tick only
     h.engine->tick();
+    spinEvents(20);
     EXPECT_EQ(h.messages, QStringList{"Your computer is almost out of space."});
 
     h.recorder().stopStream("The window was closed.");
@@ -191,6 +192,7 @@ TEST(RecordingEngine, OnlyTheFirstProblemOfARunIsReported)
     spinEvents(50);
     for (int i = 0; i < 20; ++i)
         h.engine->tick();
+    spinEvents(20);
     EXPECT_EQ(h.messages.size(), 1);
     settle(h.engine->stop());
 
@@ -203,15 +205,42 @@ TEST(RecordingEngine, OnlyTheFirstProblemOfARunIsReported)
     EXPECT_EQ(h.messages.last(), "The screen or window you were recording went away. The window was closed.");
     h.state->writerFailure = QString("No space left on device.");
     h.engine->tick();
+    spinEvents(20);
     EXPECT_EQ(h.messages.size(), 2);
     settle(h.engine->stop());
 
     settle(h.engine->start(h.request()));
     h.state->writerFailure = QString("No space left on device.");
     h.engine->tick();
+    spinEvents(20);
     EXPECT_EQ(h.messages.last(), "The video couldn't be written. No space left on device.");
     settle(h.engine->stop());
     EXPECT_EQ(h.messages.size(), 3);
+}
+
+// The app model stops the engine as soon as it hears of a problem.
+TEST(RecordingEngine, AReportArrivesAfterTheTickSoTheReceiverMayStopTheEngine)
+{
+    const NoInputMonitoring noInput;
+    Harness h;
+    std::optional<QFuture<qs::RecordingResult>> stopped;
+    h.engine->onUnexpectedStop = [&](const QString &m) {
+        h.messages << m;
+        stopped = h.engine->stop();
+    };
+    settle(h.engine->start(h.request()));
+    h.free = 100'000'000;
+    for (int i = 0; i < 10; ++i)
+        h.engine->tick();
+    EXPECT_TRUE(h.messages.isEmpty());
+    spinEvents(20);
+    EXPECT_EQ(h.messages, QStringList{"Your computer is almost out of space."});
+    ASSERT_TRUE(stopped);
+    settle(*stopped);
+    EXPECT_FALSE(h.engine->isRecording());
+    h.engine->tick();
+    spinEvents(20);
+    EXPECT_EQ(h.messages.size(), 1);
 }
 
 TEST(RecordingEngine, ElapsedIsZeroBeforeTheFirstFrameAndHoldsStillInAPause)

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -373,9 +374,146 @@ TEST(LectureFolderSave, NothingWithoutReadableMetadataAndFailuresReported)
     // A section time that cannot be written: the save says so and the old file stays.
     LectureFolders::write(metaFor("T", kDay), folder);
     lecture.title = "T";
+    lecture.sections = NotesDocument::read(folder)->sections;
     lecture.sections[0].end = std::nan("");
     EXPECT_FALSE(LectureFolders::save(lecture));
     EXPECT_EQ(qstest::readFile(QDir(folder).filePath("notes.json")), notesBefore);
+}
+
+namespace {
+
+// A copy of the fixture lecture in a library folder of its own.
+struct FixtureLecture {
+    QTemporaryDir dir;
+    QString folder = dir.filePath("x");
+
+    FixtureLecture()
+    {
+        for (const QString &name : {QString("meta.json"), QString("notes.json"), QString("reels/reels.json"),
+                                    QString("transcript.json"), QString("original.mov")}) {
+            QDir().mkpath(QFileInfo(QDir(folder).filePath(name)).path());
+            QFile::copy(qstest::fixturePath("lib-lecture/" + name), QDir(folder).filePath(name));
+        }
+    }
+    Lecture scanned() const { return LectureFolders::scan(dir.path()).value(0); }
+    QString file(const QString &name) const { return QDir(folder).filePath(name); }
+};
+
+} // namespace
+
+TEST(LectureFolderSave, AnEditThatIsNotWrittenIsReported)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const FixtureLecture &)> meanwhile;
+        QString document;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"notes.json went away", [](const FixtureLecture &l) { QFile::remove(l.file("notes.json")); }, "notes.json",
+         false},
+        {"notes.json is damaged", [](const FixtureLecture &l) { qstest::writeFile(l.file("notes.json"), "{ damaged"); },
+         "notes.json", false},
+        {"the notes were made again",
+         [](const FixtureLecture &l) {
+             NotesDocument again = *NotesDocument::read(l.folder);
+             for (NotesSection &section : again.sections)
+                 section.id = QUuid::createUuid();
+             again.write(l.folder);
+         },
+         "notes.json", false},
+        {"reels.json went away", [](const FixtureLecture &l) { QFile::remove(l.file("reels/reels.json")); },
+         "reels/reels.json", false},
+        {"reels.json is damaged",
+         [](const FixtureLecture &l) { qstest::writeFile(l.file("reels/reels.json"), "[]"); }, "reels/reels.json",
+         false},
+        {"nothing happened", [](const FixtureLecture &) {}, "notes.json", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureLecture l;
+        Lecture lecture = l.scanned();
+        ASSERT_EQ(lecture.sections.size(), 2);
+        ASSERT_EQ(lecture.reels.size(), 2);
+        c.meanwhile(l);
+        const bool exists = QFileInfo::exists(l.file(c.document));
+        const QByteArray before = exists ? qstest::readFile(l.file(c.document)) : QByteArray();
+        lecture.sections.removeLast();
+        lecture.sections[0].heading = "Edited heading";
+        lecture.reels[0].title = "Edited reel";
+        EXPECT_EQ(LectureFolders::save(lecture), c.saved);
+        if (!c.saved) {
+            EXPECT_EQ(QFileInfo::exists(l.file(c.document)), exists);
+            if (exists)
+                EXPECT_EQ(qstest::readFile(l.file(c.document)), before);
+        } else {
+            EXPECT_EQ(NotesDocument::read(l.folder)->sections, lecture.sections);
+            EXPECT_EQ(ReelsDocument::read(l.folder)->clips[0].title, "Edited reel");
+        }
+    }
+}
+
+// Each document of a lecture folder may be a link to a file elsewhere; a save
+// replaces the link and leaves that file alone. A linked "reels" folder is not
+// written through at all.
+TEST(LectureFolderSave, LinkedDocumentsAreReplacedAndTheirTargetsStay)
+{
+    for (const QString name : {"meta.json", "notes.json", "reels/reels.json", "transcript.json", "reels"}) {
+        SCOPED_TRACE(name.toStdString());
+        FixtureLecture l;
+        QTemporaryDir outside;
+        const QString target = outside.filePath(QFileInfo(name).fileName());
+        ASSERT_TRUE(QDir().rename(l.file(name), target));
+        ASSERT_TRUE(QFile::link(target, l.file(name)));
+        const QString outsideFile = name == "reels" ? QDir(target).filePath("reels.json") : target;
+        const QByteArray before = qstest::readFile(outsideFile);
+
+        Lecture lecture = l.scanned();
+        ASSERT_EQ(lecture.reels.size(), 2);
+        lecture.title = "Renamed";
+        lecture.sections[0].heading = "Edited heading";
+        lecture.reels[0].title = "Edited reel";
+        const bool saved = LectureFolders::save(lecture);
+        if (name == "transcript.json")
+            Transcript::read(l.folder)->write(l.folder);
+
+        EXPECT_EQ(qstest::readFile(outsideFile), before);
+        EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QFileInfo(name).fileName()});
+        if (name == "reels") {
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(QFileInfo(l.file(name)).isSymLink());
+        } else {
+            EXPECT_TRUE(saved);
+            EXPECT_FALSE(QFileInfo(l.file(name)).isSymLink());
+            EXPECT_TRUE(QFileInfo(l.file(name)).isFile());
+        }
+        EXPECT_EQ(LectureFolders::meta(l.folder)->title, "Renamed");
+        EXPECT_EQ(NotesDocument::read(l.folder)->sections[0].heading, "Edited heading");
+    }
+}
+
+// On a full disk the repair of an unfinished recording cannot be written: the
+// class is listed all the same and "meta.json" keeps its bytes, so a later scan
+// repairs it again.
+TEST(LectureFolderScan, ARepairThatDoesNotFitLeavesTheMetadataAsItWas)
+{
+    QString whyNot;
+    const auto disk = qstest::SmallDisk::mount(whyNot);
+    if (!disk)
+        GTEST_SKIP() << whyNot.toStdString();
+    const QString folder = makeLecture(disk->path(), "x", metaFor("Crashed", kDay, LectureMeta::State::recording), false);
+    ASSERT_TRUE(QFile::copy(qstest::fixturePath("lib-lecture/original.mov"), QDir(folder).filePath("original.mov")));
+    const QByteArray before = qstest::readFile(QDir(folder).filePath("meta.json"));
+    disk->fill();
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan);
+        const QList<Lecture> lectures = LectureFolders::scan(disk->path());
+        ASSERT_EQ(lectures.size(), 1);
+        EXPECT_NEAR(lectures[0].duration, 1.0, 0.1);
+        EXPECT_EQ(qstest::readFile(QDir(folder).filePath("meta.json")), before);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"meta.json", "original.mov"}));
+    }
 }
 
 TEST(LibraryLocation, DefaultExpandAndAbbreviate)

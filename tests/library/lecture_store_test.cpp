@@ -134,15 +134,17 @@ TEST(LectureStore, DecisionsAreWrittenBackToTheFolder)
     EXPECT_TRUE(store.setDecision(KeepDecision::discarded, lecture.reels[0].id, lecture.id));
     EXPECT_EQ(ReelsDocument::read(library.folder)->clips[0].decision, KeepDecision::discarded);
 
-    // A folder that can no longer be written: the change stays and the store says so.
-    QFile::setPermissions(QDir(library.folder).filePath("meta.json"), QFile::ReadOwner);
-    QFile::setPermissions(library.folder, QFile::ReadOwner | QFile::ExeOwner);
-    const bool saved = store.update(lecture.id, [](Lecture &l) { l.title = "New title"; });
-    QFile::setPermissions(library.folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (::geteuid() != 0) { // the super-user writes anyway
-        EXPECT_FALSE(saved);
+    // A write that fails (also for the super-user): the change stays, the store
+    // says so and the file keeps its bytes.
+    const QByteArray metaBefore = qstest::readFile(QDir(library.folder).filePath("meta.json"));
+    bool saved = true;
+    {
+        const qstest::NoFileGrowth full;
+        saved = store.update(lecture.id, [](Lecture &l) { l.title = "New title"; });
     }
+    EXPECT_FALSE(saved);
     EXPECT_EQ(store.lecture(lecture.id)->title, "New title");
+    EXPECT_EQ(qstest::readFile(QDir(library.folder).filePath("meta.json")), metaBefore);
 }
 
 TEST(LectureStore, ShowFolderSignsOutOnlyTheFirstTime)

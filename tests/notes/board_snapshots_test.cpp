@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -156,6 +157,25 @@ TEST(BoardSnapshots, NoPickRemovesTheSubfolder)
     qstest::writeFile(dir.filePath("work/old.jpg"), "old");
     EXPECT_TRUE(BoardSnapshots::extract(movie, {}, dir.path(), "work", {}).empty());
     EXPECT_FALSE(QDir(dir.filePath("work")).exists());
+}
+
+// A link in the work folder's place goes itself; the folder it points to is
+// neither emptied nor written into.
+TEST(BoardSnapshots, ALinkedWorkFolderIsReplacedAndItsTargetStays)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString movie = dir.filePath("board.mp4");
+    ASSERT_TRUE(notestest::boardMovie(movie, "640x360", 8, 5, false).isEmpty());
+    qstest::writeFile(outside.filePath("precious.jpg"), "precious");
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath("snapshots.partial")));
+    const auto snapshots = BoardSnapshots::extract(movie, {}, dir.path(), "snapshots.partial", {});
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_FALSE(QFileInfo(dir.filePath("snapshots.partial")).isSymLink());
+    EXPECT_FALSE(QImage(dir.filePath(snapshots[0].file)).isNull());
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"precious.jpg"});
+    EXPECT_EQ(qstest::readFile(outside.filePath("precious.jpg")), "precious");
 }
 
 TEST(BoardSnapshots, CancellationThrowsAndWritesNothing)

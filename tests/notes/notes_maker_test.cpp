@@ -17,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using qs::NotesMaker;
@@ -481,6 +483,48 @@ TEST(NotesMaker, CancelledOrFailedRunsLeaveNoWorkFolderAndTheOldNotes)
                      qs::JsonError);
         EXPECT_EQ(contents(lecture.path()), before);
     }
+}
+
+// A teacher's edit saved while notes are made again lands before the new notes
+// or not at all: never in the middle of the install, never over the new notes.
+TEST(NotesMaker, NewNotesAndASavedEditNeverInterleave)
+{
+    Lecture lecture(Movies::get().soundOnly);
+    const qs::LectureMeta m = meta();
+    qs::LectureFolders::write(m, lecture.path());
+    const QList<qs::NotesSection> old{{QUuid::createUuid(), "Old one", {"a"}, 0, 10, qs::BoardTopic::empty, {}},
+                                      {QUuid::createUuid(), "Old two", {"b"}, 10, 20, qs::BoardTopic::empty, {}}};
+    qs::NotesDocument(qs::NotesMode::basic, qs::CaptionScript::hinglish, old, true, 1).write(lecture.path());
+    const QByteArray oldBytes = qstest::readFile(lecture.file("notes.json"));
+
+    std::optional<qs::NotesDocument> made;
+    std::optional<std::unique_lock<std::mutex>> held = qs::LectureFolders::lockFolder(lecture.path());
+    std::thread maker([&] { made = quietMaker(nullptr).makeNotes(lecture.path(), m, transcript(talk(30)), true, {}, {}); });
+    const auto ready = [&] {
+        return !QDir(lecture.path()).entryList({"notes.json.new-*"}, QDir::Files).isEmpty()
+               || qstest::readFile(lecture.file("notes.json")) != oldBytes;
+    };
+    for (int i = 0; i < 600 && !ready(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(ready()) << "the new notes were never written";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(qstest::readFile(lecture.file("notes.json")), oldBytes) << "installed without the folder's lock";
+    EXPECT_FALSE(QFileInfo::exists(lecture.file("notes.pdf")));
+    held.reset();
+    maker.join();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(qs::NotesDocument::read(lecture.path())->sections, made->sections);
+
+    // An edit of the old notes, saved after the new ones are in place.
+    qs::Lecture edited;
+    edited.folder = lecture.path();
+    edited.title = m.title;
+    edited.script = m.script;
+    edited.sections = old;
+    edited.sections[0].heading = "Edited meanwhile";
+    const QByteArray newBytes = qstest::readFile(lecture.file("notes.json"));
+    EXPECT_FALSE(qs::LectureFolders::save(edited));
+    EXPECT_EQ(qstest::readFile(lecture.file("notes.json")), newBytes);
 }
 
 TEST(NotesMaker, WritePdfRedrawsOnlyThePdf)

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -297,6 +299,63 @@ TEST(ReelMaker, LaterRunsKeepEarlierReelsUntilNothingIsLeft)
     EXPECT_EQ(error, "No more stretches of this class are long enough for a reel.");
     EXPECT_EQ(ReelsDocument::read(l.folder())->clips, earlier);
     EXPECT_EQ(l.stills().size(), earlier.size());
+}
+
+// The teacher keeps working while a run picks new reels: a title, a decision
+// and a deletion made meanwhile all survive the run's write.
+TEST(ReelMaker, EditsMadeDuringARunStay)
+{
+    Folder l = lecture(10 * 60);
+    ReelMaker maker(noServer(), flatStill());
+    const ReelsDocument first = maker.pickReels(l.folder(), l.meta, l.transcript, {}, {});
+    ASSERT_GE(first.clips.size(), 3);
+
+    const StillRenderer still = flatStill();
+    bool edited = false;
+    ReelMaker editing(noServer(), [&](const QString &m, const RenderPlan &p, double at, const CancelToken &c) {
+        if (!edited) {
+            const auto lock = LectureFolders::lockFolder(l.folder());
+            ReelsDocument now = *ReelsDocument::read(l.folder());
+            now.clips[0].title = QStringLiteral("Renamed meanwhile");
+            now.clips[1].decision = KeepDecision::kept;
+            now.clips.removeAt(2);
+            now.write(l.folder());
+            edited = true;
+        }
+        return still(m, p, at, c);
+    });
+    const ReelsDocument second = editing.pickReels(l.folder(), l.meta, l.transcript, {}, {});
+    ASSERT_TRUE(edited);
+    const ReelsDocument onDisk = *ReelsDocument::read(l.folder());
+    EXPECT_EQ(onDisk, second);
+    ReelClip renamed = first.clips[0];
+    renamed.title = QStringLiteral("Renamed meanwhile");
+    ReelClip kept = first.clips[1];
+    kept.decision = KeepDecision::kept;
+    EXPECT_TRUE(onDisk.clips.contains(renamed));
+    EXPECT_TRUE(onDisk.clips.contains(kept));
+    EXPECT_FALSE(onDisk.clips.contains(first.clips[2]));
+    EXPECT_EQ(std::count_if(onDisk.clips.begin(), onDisk.clips.end(),
+                            [&](const ReelClip &c) { return c.id == first.clips[0].id; }),
+              1);
+    EXPECT_GT(onDisk.clips.size(), first.clips.size() - 1);
+    for (qsizetype i = 1; i < onDisk.clips.size(); ++i)
+        EXPECT_LE(onDisk.clips[i - 1].start, onDisk.clips[i].start);
+}
+
+// Through a linked "reels" folder the stills and the reels file would land
+// outside the class: the run fails and the outside folder stays as it was.
+TEST(ReelMaker, ALinkedReelsFolderIsNotWrittenThrough)
+{
+    Folder l = lecture(5 * 60);
+    QTemporaryDir outside;
+    qstest::writeFile(outside.filePath("reels.json"), "precious");
+    ASSERT_TRUE(QFile::link(outside.path(), QDir(l.folder()).filePath("reels")));
+    ReelMaker maker(noServer(), flatStill());
+    EXPECT_THROW(maker.pickReels(l.folder(), l.meta, l.transcript, {}, {}), FileError);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"reels.json"});
+    EXPECT_EQ(qstest::readFile(outside.filePath("reels.json")), "precious");
 }
 
 TEST(ReelMaker, EdgesOfTheClassAndFailedStills)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace qstest {
@@ -29,5 +30,37 @@ ProcessResult runProgram(const QString &program, const QStringList &args, int ti
 // True when the test runs inside scripts/test-env (X display, sound server,
 // session bus and keyring are there).
 bool insideTestEnv();
+
+// While it lives, no file of this process can grow: every write fails with
+// EFBIG, also for the super-user (the size limit is lowered, SIGXFSZ ignored).
+class NoFileGrowth {
+public:
+    NoFileGrowth();
+    NoFileGrowth(const NoFileGrowth &) = delete;
+    NoFileGrowth &operator=(const NoFileGrowth &) = delete;
+    ~NoFileGrowth();
+
+private:
+    unsigned long long softLimit_ = 0;
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// A small tmpfs mounted over a temporary folder, to be filled up with fill().
+// mount() answers null with the reason when the system refuses the mount.
+class SmallDisk {
+public:
+    static std::unique_ptr<SmallDisk> mount(QString &whyNot, int kilobytes = 512);
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    ~SmallDisk();
+
+    const QString &path() const { return path_; }
+    // Writes a filler file until the disk has no room left.
+    void fill();
+
+private:
+    explicit SmallDisk(QString path) : path_(std::move(path)) {}
+    QString path_;
+};
 
 } // namespace qstest
