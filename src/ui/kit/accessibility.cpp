@@ -1,5 +1,6 @@
 #include "ui/kit/accessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QWidget>
@@ -10,12 +11,15 @@ namespace qs {
 namespace {
 
 constexpr const char *kRoleProperty = "qsAccessibleRole";
+constexpr const char *kValueProperty = "qsAccessibleValue";
 
 QAccessible::Role qtRole(AccessibleRole role)
 {
     switch (role) {
     case AccessibleRole::heading: return QAccessible::Heading;
     case AccessibleRole::staticText: return QAccessible::StaticText;
+    case AccessibleRole::progress: return QAccessible::ProgressBar;
+    case AccessibleRole::checkBox: return QAccessible::CheckBox;
     case AccessibleRole::group: break;
     }
     return QAccessible::Grouping;
@@ -29,6 +33,37 @@ public:
     {
         return qtRole(AccessibleRole(widget()->property(kRoleProperty).toInt()));
     }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return widget()->property(kValueProperty).toString();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (role() == QAccessible::CheckBox) {
+            s.checkable = true;
+            s.checked = text(QAccessible::Value) == QLatin1String("On");
+        }
+        return s;
+    }
+    // Buttons among the kit's widgets can be pressed by assistive technology.
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (qobject_cast<QAbstractButton *>(widget()))
+            names.prepend(role() == QAccessible::CheckBox ? toggleAction() : pressAction());
+        return names;
+    }
+    void doAction(const QString &name) override
+    {
+        auto *button = qobject_cast<QAbstractButton *>(widget());
+        if (button && button->isEnabled() && (name == pressAction() || name == toggleAction()))
+            button->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
 };
 
 QAccessibleInterface *kitFactory(const QString &, QObject *object)
@@ -40,6 +75,8 @@ QAccessibleInterface *kitFactory(const QString &, QObject *object)
 }
 
 } // namespace
+
+void setAccessibleValue(QWidget *widget, const QString &value) { widget->setProperty(kValueProperty, value); }
 
 void setAccessibleRole(QWidget *widget, AccessibleRole role)
 {

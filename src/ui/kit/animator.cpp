@@ -18,15 +18,47 @@ Animator::Animator(double initial, QObject *parent) : QObject(parent), value_(in
 {
     connect(&animation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &v) { assign(v.toDouble()); });
+    connect(&animation_, &QAbstractAnimation::finished, this, [this] {
+        if (looping_)
+            nextLap();
+    });
+}
+
+void Animator::loop(double from, double to, int durationMs, const QEasingCurve &curve, LoopMode mode)
+{
+    animation_.stop();
+    looping_ = false;
+    target_ = from;
+    assign(from);
+    if (motionFrozen() || durationMs <= 0)
+        return;
+    looping_ = true;
+    mode_ = mode;
+    animation_.setDuration(durationMs);
+    animation_.setEasingCurve(curve);
+    animation_.setStartValue(from);
+    animation_.setEndValue(to);
+    animation_.start();
+}
+
+void Animator::nextLap()
+{
+    if (mode_ == LoopMode::reverse) {
+        const QVariant start = animation_.startValue();
+        animation_.setStartValue(animation_.endValue());
+        animation_.setEndValue(start);
+    }
+    animation_.start();
 }
 
 bool Animator::isRunning() const { return animation_.state() == QAbstractAnimation::Running; }
 
 void Animator::animateTo(double target, const Animation &curve)
 {
-    if (target == target_ && (isRunning() || value_ == target))
+    if (!looping_ && target == target_ && (isRunning() || value_ == target))
         return;
     target_ = target;
+    looping_ = false;
     animation_.stop();
     if (motionFrozen() || curve.durationMs() <= 0 || value_ == target) {
         assign(target);
@@ -40,6 +72,7 @@ void Animator::animateTo(double target, const Animation &curve)
 
 void Animator::setValue(double value)
 {
+    looping_ = false;
     animation_.stop();
     target_ = value;
     assign(value);

@@ -26,8 +26,15 @@ public:
     // Runs from the current value to target on curve; with motion frozen or a
     // curve of no duration the value jumps there.
     void animateTo(double target, const Animation &curve);
-    // Jumps to value, stopping any run.
+    // Jumps to value, stopping any run or loop.
     void setValue(double value);
+
+    enum class LoopMode { restart, reverse };
+    // Runs from `from` to `to` over durationMs on curve, again and again:
+    // restarting from `from`, or coming back the same way. With motion frozen
+    // the value rests at `from` and nothing runs.
+    void loop(double from, double to, int durationMs, const QEasingCurve &curve, LoopMode mode);
+    bool isLooping() const { return looping_; }
 
 signals:
     void valueChanged(double value);
@@ -35,9 +42,13 @@ signals:
 private:
     void assign(double value);
 
+    void nextLap();
+
     QVariantAnimation animation_;
     double value_;
     double target_;
+    bool looping_ = false;
+    LoopMode mode_ = LoopMode::restart;
 };
 
 } // namespace qs

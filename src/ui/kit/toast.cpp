@@ -41,11 +41,11 @@ Toast::Toast(const QString &message, Kind kind, std::optional<QString> actionTit
              QWidget *parent)
     : QWidget(parent), message_(message), kind_(kind)
 {
+    setAccessibleRole(this, AccessibleRole::group);
     if (actionTitle && action) {
         actionButton_ = new LinkButton(*actionTitle, this);
         connect(actionButton_, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     }
-    setAccessibleRole(this, AccessibleRole::group);
     setAccessibleName(actionButton_ ? message_ + QStringLiteral(", ") + *actionTitle : message_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
