@@ -12,6 +12,7 @@
 #include "ui/kit/thin_progress_bar.h"
 
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -254,6 +255,9 @@ TEST(SegmentedPills, CompactMetricsAndDevanagari)
     EXPECT_EQ(regular.sizeHint().width() - compact.sizeHint().width(), 2 * 2 * 4);
     EXPECT_EQ(regular.optionRect(0).height(), regular.optionRect(1).height());
     EXPECT_EQ(regular.optionRect(1).top(), 3);
+    // The Devanagari title is measured in the Devanagari face.
+    const double hindiWidth = QFontMetricsF(textStyle(TypeStyle::devanagari)).horizontalAdvance(QStringLiteral("हिंदी"));
+    EXPECT_EQ(regular.optionRect(1).width(), std::ceil(hindiWidth + 32));
     QAccessibleInterface *hindi = QAccessible::queryAccessibleInterface(regular.optionButton(1));
     ASSERT_NE(hindi, nullptr);
     EXPECT_EQ(hindi->text(QAccessible::Name), QStringLiteral("Captions in Hindi"));

@@ -9,7 +9,8 @@ TEST(SheetCommand, ListsAndWritesBothScales)
 {
     const qstest::ProcessResult list = qstest::runQsdev({QStringLiteral("sheet"), QStringLiteral("--list")});
     ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
-    for (const char *name : {"buttons", "chips", "containers", "messages", "permission-rows", "icons"})
+    for (const char *name : {"buttons", "chips", "containers", "messages", "permission-rows", "icons", "pills", "progress",
+                             "ink-controls", "record-button", "shared-controls"})
         EXPECT_TRUE(list.out.contains(QByteArray(name) + "  ")) << name;
 
     QTemporaryDir dir;
