@@ -3,7 +3,7 @@
 #include "ui/kit/ink_switch.h"
 #include "ui/kit/ink_text_field.h"
 #include "ui/kit/ink_toggle.h"
-#include "ui/kit/level_meter.h"
+#include "ui/kit/level_meter_view.h"
 #include "ui/kit/progress_steps.h"
 #include "ui/kit/record_button.h"
 #include "ui/kit/secondary_button.h"
@@ -103,9 +103,9 @@ std::unique_ptr<QWidget> inkControlsSheet()
     page->addWide(QStringLiteral("type scale 1.5"), scaled, 420);
     page->addSection(QStringLiteral("Level meter"));
     page->addRow(QStringLiteral("0, 0.1, 0.5, 0.95, 1"),
-                 {new LevelMeter(0), new LevelMeter(0.1), new LevelMeter(0.5), new LevelMeter(0.95), new LevelMeter(1)},
+                 {new LevelMeterView(0), new LevelMeterView(0.1), new LevelMeterView(0.5), new LevelMeterView(0.95), new LevelMeterView(1)},
                  24);
-    page->addRow(QStringLiteral("20 bars, 0 bars"), {new LevelMeter(0.7, 20), new LevelMeter(0.7, 0)}, 24);
+    page->addRow(QStringLiteral("20 bars, 0 bars"), {new LevelMeterView(0.7, 20), new LevelMeterView(0.7, 0)}, 24);
     return page;
 }
 

@@ -19,7 +19,7 @@ class SegmentedPills : public QWidget {
 public:
     struct Option {
         QString title;
-        std::optional<QString> accessibilityLabel;
+        std::optional<QString> accessibilityLabel = std::nullopt;
         bool devanagari = false;
     };
 

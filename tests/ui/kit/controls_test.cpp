@@ -5,7 +5,7 @@
 #include "ui/kit/ink_switch.h"
 #include "ui/kit/ink_text_field.h"
 #include "ui/kit/ink_toggle.h"
-#include "ui/kit/level_meter.h"
+#include "ui/kit/level_meter_view.h"
 #include "ui/kit/progress_steps.h"
 #include "ui/kit/record_button.h"
 #include "ui/kit/segmented_pills.h"
@@ -46,7 +46,7 @@ QString accessibleValue(QWidget *w)
 
 } // namespace
 
-TEST(LevelMeter, BarColours)
+TEST(LevelMeterView, BarColours)
 {
     using C = ColorToken;
     const C s = C::success, l = C::line, d = C::danger;
@@ -68,23 +68,23 @@ TEST(LevelMeter, BarColours)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.level);
         for (int i = 0; i < 10; ++i)
-            EXPECT_EQ(LevelMeter::barColor(i, 10, c.level), c.bars[size_t(i)]) << "bar " << i;
+            EXPECT_EQ(LevelMeterView::barColor(i, 10, c.level), c.bars[size_t(i)]) << "bar " << i;
     }
 }
 
-TEST(LevelMeter, SpokenValueAndZeroBars)
+TEST(LevelMeterView, SpokenValueAndZeroBars)
 {
-    EXPECT_EQ(LevelMeter::spokenValue(0.456), QStringLiteral("45 percent"));
-    EXPECT_EQ(LevelMeter::spokenValue(0.999), QStringLiteral("99 percent"));
-    EXPECT_EQ(LevelMeter::spokenValue(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("0 percent"));
-    LevelMeter empty(0.456, 0);
+    EXPECT_EQ(LevelMeterView::spokenValue(0.456), QStringLiteral("45 percent"));
+    EXPECT_EQ(LevelMeterView::spokenValue(0.999), QStringLiteral("99 percent"));
+    EXPECT_EQ(LevelMeterView::spokenValue(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("0 percent"));
+    LevelMeterView empty(0.456, 0);
     EXPECT_EQ(empty.sizeHint(), QSize(0, 12));
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&empty);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Microphone level"));
     EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("45 percent"));
     EXPECT_EQ(a->childCount(), 0);
-    LevelMeter ten(0.2, 10);
+    LevelMeterView ten(0.2, 10);
     EXPECT_EQ(ten.sizeHint(), QSize(10 * 5 + 9 * 2, 12));
 }
 

@@ -1,4 +1,4 @@
-#include "ui/kit/level_meter.h"
+#include "ui/kit/level_meter_view.h"
 
 #include "design/shape.h"
 #include "ui/kit/accessibility.h"
@@ -19,7 +19,7 @@ constexpr double kDangerFrom = 0.82;
 
 } // namespace
 
-LevelMeter::LevelMeter(double level, int bars, QWidget *parent) : QWidget(parent), level_(level), bars_(std::max(bars, 0))
+LevelMeterView::LevelMeterView(double level, int bars, QWidget *parent) : QWidget(parent), level_(level), bars_(std::max(bars, 0))
 {
     setAccessibleRole(this, AccessibleRole::progress);
     setAccessibleName(QStringLiteral("Microphone level"));
@@ -27,7 +27,7 @@ LevelMeter::LevelMeter(double level, int bars, QWidget *parent) : QWidget(parent
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-ColorToken LevelMeter::barColor(int index, int bars, double level)
+ColorToken LevelMeterView::barColor(int index, int bars, double level)
 {
     if (bars <= 0 || !std::isfinite(level))
         return ColorToken::line;
@@ -37,13 +37,13 @@ ColorToken LevelMeter::barColor(int index, int bars, double level)
     return ColorToken::line;
 }
 
-QString LevelMeter::spokenValue(double level)
+QString LevelMeterView::spokenValue(double level)
 {
     const double percent = std::isfinite(level) ? std::trunc(level * 100) : 0;
     return QStringLiteral("%1 percent").arg(qint64(percent));
 }
 
-void LevelMeter::setLevel(double level)
+void LevelMeterView::setLevel(double level)
 {
     if (level == level_)
         return;
@@ -52,15 +52,15 @@ void LevelMeter::setLevel(double level)
     update();
 }
 
-QSize LevelMeter::sizeHint() const
+QSize LevelMeterView::sizeHint() const
 {
     const double width = bars_ > 0 ? bars_ * kBarWidth + (bars_ - 1) * kSpacing : 0;
     return QSize(int(std::ceil(width)), int(kHeight));
 }
 
-QSize LevelMeter::minimumSizeHint() const { return sizeHint(); }
+QSize LevelMeterView::minimumSizeHint() const { return sizeHint(); }
 
-void LevelMeter::paintEvent(QPaintEvent *)
+void LevelMeterView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -6,12 +6,13 @@
 
 namespace qs {
 
-// A row of small bars lit up to a microphone level from 0 to 1; bars above
-// 0.82 of the row light in danger. It draws no animation of its own.
-class LevelMeter : public QWidget {
+// The level meter: a row of small bars lit up to a microphone level from 0 to
+// 1; bars above 0.82 of the row light in danger. It draws no animation of its
+// own. (qs::LevelMeter is the app model's microphone meter.)
+class LevelMeterView : public QWidget {
     Q_OBJECT
 public:
-    explicit LevelMeter(double level = 0, int bars = 10, QWidget *parent = nullptr);
+    explicit LevelMeterView(double level = 0, int bars = 10, QWidget *parent = nullptr);
 
     // The colour of bar index of bars at level: lit (f = index / bars below
     // level) in success, or danger above 0.82; else line. A level that is not
