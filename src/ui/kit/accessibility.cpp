@@ -20,6 +20,7 @@ QAccessible::Role qtRole(AccessibleRole role)
     case AccessibleRole::staticText: return QAccessible::StaticText;
     case AccessibleRole::progress: return QAccessible::ProgressBar;
     case AccessibleRole::checkBox: return QAccessible::CheckBox;
+    case AccessibleRole::selectableButton: return QAccessible::Button;
     case AccessibleRole::group: break;
     }
     return QAccessible::Grouping;
@@ -42,9 +43,14 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        if (role() == QAccessible::CheckBox) {
+        const auto kitRole = AccessibleRole(widget()->property(kRoleProperty).toInt());
+        if (kitRole == AccessibleRole::checkBox) {
             s.checkable = true;
             s.checked = text(QAccessible::Value) == QLatin1String("On");
+        } else if (kitRole == AccessibleRole::selectableButton) {
+            const auto *button = qobject_cast<const QAbstractButton *>(widget());
+            s.selectable = true;
+            s.selected = button && button->isChecked();
         }
         return s;
     }

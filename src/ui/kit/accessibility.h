@@ -7,7 +7,8 @@ namespace qs {
 
 // Roles the kit gives its widgets beyond what Qt infers: headings and single
 // elements that hide their painted parts.
-enum class AccessibleRole { heading, staticText, group, progress, checkBox };
+// A selectable button (an option, a tab) reads as selected while checked.
+enum class AccessibleRole { heading, staticText, group, progress, checkBox, selectableButton };
 
 // The value assistive technology reads for a kit widget ("On", "45 percent").
 void setAccessibleValue(QWidget *widget, const QString &value);

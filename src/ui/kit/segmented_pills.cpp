@@ -6,6 +6,7 @@
 #include "design/reduce_motion.h"
 #include "design/shape.h"
 #include "design/type_style.h"
+#include "ui/kit/accessibility.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -30,6 +31,7 @@ class PillOption : public QAbstractButton {
 public:
     PillOption(SegmentedPills *tray, int index) : QAbstractButton(tray), tray_(tray), index_(index)
     {
+        setAccessibleRole(this, AccessibleRole::selectableButton);
         const SegmentedPills::Option &option = tray->options()[size_t(index)];
         setText(option.title);
         setAccessibleName(option.accessibilityLabel.value_or(option.title));

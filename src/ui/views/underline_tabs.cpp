@@ -5,6 +5,7 @@
 #include "design/reduce_motion.h"
 #include "design/shape.h"
 #include "design/type_style.h"
+#include "ui/kit/accessibility.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -48,6 +49,7 @@ class Tab : public QAbstractButton {
 public:
     Tab(UnderlineTabs *bar, int index) : QAbstractButton(bar), bar_(bar), index_(index)
     {
+        setAccessibleRole(this, AccessibleRole::selectableButton);
         setText(bar->items()[size_t(index)].title);
         setCheckable(true);
         setFocusPolicy(Qt::TabFocus);

@@ -231,8 +231,13 @@ TEST(SegmentedPills, SelectionAndClicks)
 
     QAccessibleInterface *option = QAccessible::queryAccessibleInterface(pills.optionButton(0));
     ASSERT_NE(option, nullptr);
-    EXPECT_TRUE(option->state().checked);
+    EXPECT_EQ(option->role(), QAccessible::Button);
+    EXPECT_TRUE(option->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(pills.optionButton(2))->state().selected);
     EXPECT_EQ(option->text(QAccessible::Name), QStringLiteral("1×"));
+    // Assistive technology presses an option like a click.
+    option->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(writes.back(), 1);
 }
 
 TEST(SegmentedPills, CompactMetricsAndDevanagari)

@@ -63,12 +63,13 @@ TEST(UnderlineTabs, SelectionUnderlineAndNoMatch)
     EXPECT_EQ(tabs.selectedIndex(), std::nullopt);
     EXPECT_TRUE(tabs.underlineRect().isEmpty());
     for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(tabs.tabButton(i)->isChecked());
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(tabs.tabButton(i))->state().selected);
 
     QTest::mouseClick(tabs.tabButton(1), Qt::LeftButton, {}, tabs.tabButton(1)->rect().center());
     EXPECT_EQ(current, Tab::reels);
     const QRectF reels = tabs.tabRect(1);
     EXPECT_EQ(tabs.underlineRect(), QRectF(reels.left(), reels.bottom() - 3, reels.width(), 3));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(tabs.tabButton(1))->state().selected);
 
     // Reduce motion still moves the underline to the new tab.
     setMotionFrozen(false);
