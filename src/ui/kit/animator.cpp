@@ -24,14 +24,18 @@ Animator::Animator(double initial, QObject *parent) : QObject(parent), value_(in
     });
 }
 
-void Animator::loop(double from, double to, int durationMs, const QEasingCurve &curve, LoopMode mode)
+void Animator::loop(double from, double to, int durationMs, const QEasingCurve &curve, LoopMode mode,
+                    std::optional<double> rest)
 {
     animation_.stop();
     looping_ = false;
+    if (motionFrozen() || durationMs <= 0) {
+        target_ = rest.value_or(from);
+        assign(target_);
+        return;
+    }
     target_ = from;
     assign(from);
-    if (motionFrozen() || durationMs <= 0)
-        return;
     looping_ = true;
     mode_ = mode;
     animation_.setDuration(durationMs);

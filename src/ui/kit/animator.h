@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QVariantAnimation>
 
+#include <optional>
+
 namespace qs {
 
 class Animation;
@@ -32,8 +34,9 @@ public:
     enum class LoopMode { restart, reverse };
     // Runs from `from` to `to` over durationMs on curve, again and again:
     // restarting from `from`, or coming back the same way. With motion frozen
-    // the value rests at `from` and nothing runs.
-    void loop(double from, double to, int durationMs, const QEasingCurve &curve, LoopMode mode);
+    // nothing runs and the value rests at `rest` (by default `from`).
+    void loop(double from, double to, int durationMs, const QEasingCurve &curve, LoopMode mode,
+              std::optional<double> rest = std::nullopt);
     bool isLooping() const { return looping_; }
 
 signals:

@@ -61,7 +61,8 @@ void RecordButton::startPulse()
         // The ring stays at the disc's size and blinks.
         pulse_.loop(0, 1, Motion::fade().durationMs(), Motion::fade().easingCurve(), Animator::LoopMode::reverse);
     } else {
-        pulse_.loop(0, 1, kPulseMs, QEasingCurve(QEasingCurve::OutCubic), Animator::LoopMode::restart);
+        // Frozen (sheets, screenshots), the ring rests half grown, where it shows.
+        pulse_.loop(0, 1, kPulseMs, QEasingCurve(QEasingCurve::OutCubic), Animator::LoopMode::restart, 0.5);
     }
 }
 

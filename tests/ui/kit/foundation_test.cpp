@@ -178,6 +178,27 @@ TEST(Animator, FrozenMotionJumpsToTheEnd)
     setMotionFrozen(true);
 }
 
+TEST(Animator, FrozenLoopsRestAtAFixedPhase)
+{
+    Animator animator(0.3);
+    animator.loop(0, 360, 1000, QEasingCurve(QEasingCurve::Linear), Animator::LoopMode::restart);
+    EXPECT_FALSE(animator.isLooping());
+    EXPECT_EQ(animator.value(), 0);
+    animator.loop(0, 1, 1400, QEasingCurve(QEasingCurve::OutCubic), Animator::LoopMode::restart, 0.5);
+    EXPECT_EQ(animator.value(), 0.5);
+
+    setMotionFrozen(false);
+    animator.loop(0, 1, 50, QEasingCurve(QEasingCurve::Linear), Animator::LoopMode::reverse);
+    EXPECT_TRUE(animator.isLooping());
+    // It keeps coming back: the value passes 0.9 and later falls below 0.1 again.
+    QTRY_VERIFY_WITH_TIMEOUT(animator.value() > 0.9, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(animator.value() < 0.1, 2000);
+    EXPECT_TRUE(animator.isLooping());
+    animator.setValue(0);
+    EXPECT_FALSE(animator.isLooping());
+    setMotionFrozen(true);
+}
+
 TEST(Text, Trimming)
 {
     EXPECT_EQ(trimSpacesAndTabs(QStringLiteral(" \t a b \t ")), QStringLiteral("a b"));
