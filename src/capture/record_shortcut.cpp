@@ -34,14 +34,14 @@ bool RecordShortcut::isValid() const
 QStringList RecordShortcut::symbols() const
 {
     QStringList list;
-    if (modifiers & controlKey)
-        list << QStringLiteral("Super");
+    if (modifiers & commandKey)
+        list << QStringLiteral("Ctrl");
     if (modifiers & optionKey)
         list << QStringLiteral("Alt");
     if (modifiers & shiftKey)
         list << QStringLiteral("Shift");
-    if (modifiers & commandKey)
-        list << QStringLiteral("Ctrl");
+    if (modifiers & controlKey)
+        list << QStringLiteral("Super");
     list << keyLabel;
     return list;
 }

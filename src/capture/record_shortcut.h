@@ -31,10 +31,11 @@ struct RecordShortcut {
 
     // At least one of control, option or command; shift alone is not enough.
     bool isValid() const;
-    // The held modifiers' names ("Super", "Alt", "Shift", "Ctrl", in this
-    // order), then keyLabel.
+    // The held modifiers' names in the Linux order ("Ctrl", "Alt", "Shift",
+    // "Super"), then keyLabel.
     QStringList symbols() const;
-    // The symbols joined with "+", for example "Alt+Ctrl+R".
+    // The symbols joined with "+", for example "Ctrl+Alt+R", as menus,
+    // tooltips and toasts name a shortcut.
     QString display() const;
     // The classic Mac modifier mask: command 0x100, shift 0x200, option 0x800, control 0x1000.
     std::uint32_t carbonModifiers() const;

@@ -132,11 +132,11 @@ TEST(GlobalHotKey, HarnessReportsAPressAndATakenCombination)
         hotkey.start(QStringLiteral(QS_QSDEV), {"hotkey", "ctrl+alt+r", "--seconds", "10"});
         ASSERT_TRUE(hotkey.waitForStarted(10000));
         ASSERT_TRUE(hotkey.waitForReadyRead(10000)) << hotkey.readAllStandardError().constData();
-        EXPECT_EQ(hotkey.readLine().trimmed(), "registered Alt+Ctrl+R");
+        EXPECT_EQ(hotkey.readLine().trimmed(), "registered Ctrl+Alt+R");
         xdotool({"key", "ctrl+alt+r"});
         ASSERT_TRUE(hotkey.waitForFinished(10000));
         EXPECT_EQ(hotkey.exitCode(), 0) << hotkey.readAllStandardError().constData();
-        EXPECT_EQ(hotkey.readAllStandardOutput().trimmed(), "pressed Alt+Ctrl+R");
+        EXPECT_EQ(hotkey.readAllStandardOutput().trimmed(), "pressed Ctrl+Alt+R");
     }
     OtherClient other;
     other.grab(0x72, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);

@@ -35,13 +35,15 @@ TEST(RecordShortcut, ModifierTable)
         std::uint32_t carbon;
     };
     const std::vector<Case> cases{
-        {kControl | kOption | kShift | kCommand, true, {"Super", "Alt", "Shift", "Ctrl", "K"}, 0x1B00},
+        {kControl | kOption | kShift | kCommand, true, {"Ctrl", "Alt", "Shift", "Super", "K"}, 0x1B00},
         {0, false, {"K"}, 0},
         {kShift, false, {"Shift", "K"}, 0x200},
         {kControl, true, {"Super", "K"}, 0x1000},
         {kOption, true, {"Alt", "K"}, 0x800},
         {kCommand, true, {"Ctrl", "K"}, 0x100},
-        {kControl | kShift, true, {"Super", "Shift", "K"}, 0x1200},
+        {kControl | kShift, true, {"Shift", "Super", "K"}, 0x1200},
+        {kCommand | kShift, true, {"Ctrl", "Shift", "K"}, 0x300},
+        {kOption | kControl, true, {"Alt", "Super", "K"}, 0x1800},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.symbols.join(' ').toStdString());
@@ -62,7 +64,8 @@ TEST(RecordShortcut, InitialiserDropsOtherFlagsDecodingKeepsThem)
     EXPECT_EQ(decoded.modifiers, kCapsLock | kOption | kCommand);
     EXPECT_TRUE(decoded.isValid());
     EXPECT_EQ(decoded.carbonModifiers(), 0x900u);
-    EXPECT_EQ(decoded.symbols(), (QStringList{"Alt", "Ctrl", "R"}));
+    EXPECT_EQ(decoded.symbols(), (QStringList{"Ctrl", "Alt", "R"}));
+    EXPECT_EQ(decoded.display(), "Ctrl+Alt+R");
 
     const RecordShortcut s = RecordShortcut::standard();
     EXPECT_EQ(RecordShortcut::fromJson(s.toJson()), s);

@@ -11,7 +11,8 @@
 namespace qsdev {
 
 // Which Qt application object a command needs.
-enum class AppKind { Core, Gui, Widgets };
+// OffscreenWidgets draws on the offscreen platform even where a display exists.
+enum class AppKind { Core, Gui, Widgets, OffscreenWidgets };
 
 struct Command {
     QString name;     // first word on the command line ("srt", "account")

@@ -113,7 +113,9 @@ int main(int argc, char **argv)
         err() << "qsdev: unknown command “" << name << "”; try “qsdev help”.\n";
         return 2;
     }
-    if (it->app != AppKind::Core && qEnvironmentVariableIsEmpty("DISPLAY")
+    if (it->app == AppKind::OffscreenWidgets)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (it->app != AppKind::Core && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -127,7 +129,8 @@ int main(int argc, char **argv)
     switch (it->app) {
     case AppKind::Core: app = std::make_unique<QCoreApplication>(argc, argv); break;
     case AppKind::Gui: app = std::make_unique<QGuiApplication>(argc, argv); break;
-    case AppKind::Widgets: app = std::make_unique<QApplication>(argc, argv); break;
+    case AppKind::Widgets:
+    case AppKind::OffscreenWidgets: app = std::make_unique<QApplication>(argc, argv); break;
     }
     QCoreApplication::setOrganizationName(QStringLiteral("Quillstead"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillstead"));
