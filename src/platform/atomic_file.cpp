@@ -5,7 +5,22 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+
 namespace qs {
+
+namespace {
+
+// The failure of a save file, told by the errno code its last call left (a
+// full disk is known by the device's error alone).
+FileError failure(const QFileDevice &file, int code, const QString &path)
+{
+    if (file.error() == QFileDevice::ResourceError)
+        code = ENOSPC;
+    return FileError::fromErrno(code, path);
+}
+
+} // namespace
 
 void writeFileAtomically(const QString &path, const QByteArray &data)
 {
@@ -14,14 +29,14 @@ void writeFileAtomically(const QString &path, const QByteArray &data)
     // file beside the target; that would break the promise of an intact old file.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("Couldn't write “%1”: %2").arg(path, file.errorString()));
+        throw failure(file, errno, path);
     if (file.write(data) != data.size()) {
-        const QString why = file.errorString();
+        const FileError error = failure(file, errno, path);
         file.cancelWriting();
-        throw FileError(QStringLiteral("Couldn't write “%1”: %2").arg(path, why));
+        throw error;
     }
     if (!file.commit())
-        throw FileError(QStringLiteral("Couldn't write “%1”: %2").arg(path, file.errorString()));
+        throw failure(file, errno, path);
 }
 
 bool readWholeFile(const QString &path, QByteArray &out, qint64 maxBytes)

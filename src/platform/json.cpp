@@ -103,9 +103,11 @@ QJsonObject parseObject(const QByteArray &data)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError)
-        throw JsonError(QStringLiteral("The document isn't valid JSON: %1.").arg(error.errorString()));
+        throw JsonError(QStringLiteral("The data couldn't be read because it isn't in the correct format."),
+                        QStringLiteral("invalid JSON at offset %1: %2").arg(error.offset).arg(error.errorString()));
     if (!doc.isObject())
-        throw JsonError(QStringLiteral("The document isn't a JSON object."));
+        throw JsonError(QStringLiteral("The data couldn't be read because it isn't in the correct format."),
+                        QStringLiteral("not a JSON object"));
     return doc.object();
 }
 

@@ -692,6 +692,13 @@ bool VideoFrameReader::decodeNext()
 {
     if (ended_)
         return false;
+    // Damage ends the stream: the decoder gives what it holds, then nothing.
+    const auto damaged = [this](int code) {
+        damaged_ = true;
+        damage_ = code;
+        draining_ = true;
+        avcodec_send_packet(decoder_.get(), nullptr);
+    };
     for (;;) {
         const int received = avcodec_receive_frame(decoder_.get(), next_.get());
         if (received == 0) {
@@ -702,8 +709,14 @@ bool VideoFrameReader::decodeNext()
             ended_ = true;
             return false;
         }
-        if (received != AVERROR(EAGAIN))
-            av::check(received, "avcodec_receive_frame");
+        if (received == AVERROR_INVALIDDATA)
+            continue;
+        if (received != AVERROR(EAGAIN)) {
+            damaged_ = true;
+            damage_ = received;
+            ended_ = true;
+            return false;
+        }
         if (draining_) {
             ended_ = true;
             return false;
@@ -714,12 +727,15 @@ bool VideoFrameReader::decodeNext()
             av::check(avcodec_send_packet(decoder_.get(), nullptr), "avcodec_send_packet");
             continue;
         }
-        av::check(read, "av_read_frame");
+        if (read < 0) {
+            damaged(read);
+            continue;
+        }
         if (packet_->stream_index == stream_) {
             const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
             av_packet_unref(packet_.get());
             if (sent < 0 && sent != AVERROR_INVALIDDATA)
-                av::check(sent, "avcodec_send_packet");
+                damaged(sent);
         } else {
             av_packet_unref(packet_.get());
         }
@@ -730,6 +746,8 @@ const AVFrame &VideoFrameReader::frameAt(double t)
 {
     // Frame times are rounded by the container; a tenth of a millisecond is far below a frame.
     constexpr double slack = 1e-4;
+    if (damaged_ && haveFurthest_ && t + slack >= frameTime(*furthest_))
+        return *furthest_;
     const bool behind = haveCurrent_ && t + slack < frameTime(*current_);
     const bool farAhead = haveCurrent_ ? t > frameTime(*current_) + 2.0 : t > 2.0;
     if (behind || farAhead || (!haveCurrent_ && ended_))
@@ -743,9 +761,20 @@ const AVFrame &VideoFrameReader::frameAt(double t)
         haveCurrent_ = true;
         haveNext_ = false;
         av_frame_unref(next_.get());
+        if (!haveFurthest_ || frameTime(*current_) > frameTime(*furthest_)) {
+            if (!furthest_)
+                furthest_ = av::allocFrame();
+            av_frame_unref(furthest_.get());
+            av::check(av_frame_ref(furthest_.get(), current_.get()), "av_frame_ref");
+            haveFurthest_ = true;
+        }
     }
-    if (!haveCurrent_)
-        throw RenderError::noVideo();
+    // A picture track that gives no picture at all can't be read.
+    if (!haveCurrent_) {
+        if (damaged_ && haveFurthest_)
+            return *furthest_;
+        throw av::AvError("av_read_frame", damaged_ ? damage_ : AVERROR_INVALIDDATA);
+    }
     return *current_;
 }
 
