@@ -2,6 +2,8 @@
 // in places) give back everything before the damage: the sound, the board
 // pictures, the stills and both exports.
 #include "capture/movie_writer.h"
+#include "library/lecture_folders.h"
+#include "reels/movie_player.h"
 #include "notes/board_snapshots.h"
 #include "reels/class_material.h"
 #include "reels/video_export.h"
@@ -21,6 +23,9 @@
 #include <cstring>
 #include <functional>
 #include <random>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -282,6 +287,45 @@ TEST_F(DamagedMovie, EveryReaderGivesBackWhatPrecedesTheDamage)
         EXPECT_EQ(QDir(lecture.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".mp4")).size(),
                   damage.picture ? 2 : 0);
     }
+}
+
+// A playlist (or any other text a demuxer would follow) named like a lecture
+// movie is refused by every reader, and what it names is never opened.
+TEST(MovieProbing, APlaylistNamedOriginalMovIsRefusedAndItsSegmentsAreNotOpened)
+{
+    QTemporaryDir dir;
+    const QString segment = dir.filePath(QStringLiteral("part0.ts"));
+    const qstest::ProcessResult made = qstest::runProgram(
+        QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=64x48:r=5:d=2",
+                                   "-f", "lavfi", "-i", "sine=d=2", "-c:v", "libx264", "-c:a", "aac", "-f", "mpegts",
+                                   segment});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QString movie = dir.filePath(QStringLiteral("original.mov"));
+    qstest::writeFile(movie, "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                             "#EXTINF:2.0,\n" + QFile::encodeName(segment) + "\n#EXTINF:2.0,\npart0.ts\n"
+                             "#EXT-X-ENDLIST\n");
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(segment).constData(), IN_OPEN | IN_ACCESS), 0);
+
+    const ClassMaterial material(movie, 4);
+    const RenderPlan reel = material.reel(TimeRange{0, 2}, std::nullopt, CaptionScript::hinglish, 1);
+    EXPECT_EQ(LectureFolders::readableSeconds(movie), 0);
+    EXPECT_EQ(failureOf([&] { AudioSamples::load(movie); }),
+              QStringLiteral("The sound in this recording couldn't be read."));
+    EXPECT_EQ(failureOf([&] { BoardSnapshots::extract(movie, {}, dir.path(), QStringLiteral("snapshots"), {}); }),
+              QStringLiteral("The video couldn't be read."));
+    EXPECT_EQ(failureOf([&] { VideoRenderer::still(movie, reel, 1); }), QStringLiteral("The video couldn't be read."));
+    EXPECT_EQ(failureOf([&] { VideoRenderer::exportVideo(movie, reel, dir.filePath(QStringLiteral("r.mp4")), {}); }),
+              QStringLiteral("The video couldn't be read."));
+    EXPECT_EQ(failureOf([&] { VideoRenderer::playerItem(movie, reel); }), QStringLiteral("The video couldn't be read."));
+    EXPECT_EQ(failureOf([&] { PlayerItem::original(movie); }), QStringLiteral("The video couldn't be read."));
+
+    char events[4096];
+    const ssize_t got = read(watch, events, sizeof events);
+    EXPECT_LT(got, 0) << "the playlist's segment was opened";
+    close(watch);
 }
 
 } // namespace
