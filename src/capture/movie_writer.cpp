@@ -398,8 +398,7 @@ void MovieEncoder::fail(const QString &text)
     status_ = Status::failed;
 }
 
-// Records the error being handled as the writer's failure, in the words of
-// the library that failed (FFmpeg's own text, without the call's name).
+// Records the error being handled as the writer's failure, as a sentence.
 void MovieEncoder::failWithCurrentError()
 {
     try {
@@ -408,8 +407,8 @@ void MovieEncoder::failWithCurrentError()
         fail(avText(e.code()));
     } catch (const QsError &e) {
         fail(e.message());
-    } catch (const std::exception &e) {
-        fail(QString::fromLocal8Bit(e.what()));
+    } catch (const std::exception &) {
+        fail(QStringLiteral("The file couldn't be written."));
     }
 }
 
