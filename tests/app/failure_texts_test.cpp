@@ -4,6 +4,7 @@
 
 #include "accounts/account_client.h"
 #include "accounts/secret_store.h"
+#include "library/lecture_folders.h"
 #include "notes/board_snapshots.h"
 #include "notes/server_notes_provider.h"
 #include "platform/atomic_file.h"
@@ -218,6 +219,8 @@ TEST(FailureTexts, FullAndReadOnlyFoldersAreToldInTheAppsOwnWords)
          [&] { writeFileAtomically(QDir(fullFolder).filePath("transcript.json"), document); }, kOutOfSpace},
         {"a document into a read-only folder",
          [&] { writeFileAtomically(QDir(lockedFolder).filePath("transcript.json"), document); }, readOnly},
+        {"a class folder in a read-only library",
+         [&] { LectureFolders::create(lockedFolder, QDateTime::currentDateTime()); }, readOnly},
     };
     expectPlain(cases);
     EXPECT_EQ(QDir(fullFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("filler")});
