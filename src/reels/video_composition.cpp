@@ -35,7 +35,10 @@ QString RenderError::description(Kind kind, const QString &message)
     return {};
 }
 
-RenderError RenderError::exportFailed(const QString &message) { return RenderError(Kind::exportFailed, message); }
+RenderError RenderError::exportFailed(const QString &message, const QString &detail)
+{
+    return RenderError(Kind::exportFailed, message, detail);
+}
 RenderError RenderError::noVideo() { return RenderError(Kind::noVideo, {}); }
 RenderError RenderError::nothingLeft() { return RenderError(Kind::nothingLeft, {}); }
 

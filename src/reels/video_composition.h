@@ -20,7 +20,7 @@ class RenderError : public QsError {
 public:
     enum class Kind { exportFailed, noVideo, nothingLeft };
 
-    static RenderError exportFailed(const QString &message);
+    static RenderError exportFailed(const QString &message, const QString &detail = {});
     static RenderError noVideo();
     static RenderError nothingLeft();
 
@@ -28,7 +28,10 @@ public:
     Kind kind() const noexcept { return kind_; }
 
 private:
-    RenderError(Kind kind, const QString &message) : QsError(description(kind, message)), kind_(kind) {}
+    RenderError(Kind kind, const QString &message, const QString &detail = {})
+        : QsError(description(kind, message), detail), kind_(kind)
+    {
+    }
     Kind kind_;
 };
 

@@ -783,7 +783,7 @@ void exportVideo(const QString &movie, const RenderPlan &plan, const QString &ta
         encoder.finish();
     } catch (const av::AvError &error) {
         cancel.throwIfCancelled();
-        throw RenderError::exportFailed(error.message());
+        throw RenderError::exportFailed(error.message(), error.detail());
     } catch (const RenderError &) {
         cancel.throwIfCancelled();
         throw;
