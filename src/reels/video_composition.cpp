@@ -686,7 +686,14 @@ double VideoFrameReader::frameTime(const AVFrame &frame) const
 void VideoFrameReader::seek(double t)
 {
     const auto target = int64_t(std::floor(t / av_q2d(timeBase_)));
-    av::check(av_seek_frame(input_.get(), stream_, target, AVSEEK_FLAG_BACKWARD), "av_seek_frame");
+    const int sought = av_seek_frame(input_.get(), stream_, target, AVSEEK_FLAG_BACKWARD);
+    // A seek that fails on a movie already read from is damage past that point.
+    if (sought < 0 && haveFurthest_) {
+        damaged_ = true;
+        damage_ = sought;
+        return;
+    }
+    av::check(sought, "av_seek_frame");
     avcodec_flush_buffers(decoder_.get());
     haveCurrent_ = haveNext_ = ended_ = draining_ = false;
 }
@@ -753,8 +760,11 @@ const AVFrame &VideoFrameReader::frameAt(double t)
         return *furthest_;
     const bool behind = haveCurrent_ && t + slack < frameTime(*current_);
     const bool farAhead = haveCurrent_ ? t > frameTime(*current_) + 2.0 : t > 2.0;
-    if (behind || farAhead || (!haveCurrent_ && ended_))
+    if (behind || farAhead || (!haveCurrent_ && ended_)) {
         seek(std::max(t, 0.0));
+        if (damaged_ && haveFurthest_ && t + slack >= frameTime(*furthest_))
+            return *furthest_;
+    }
     for (;;) {
         if (!haveNext_ && !decodeNext())
             break;

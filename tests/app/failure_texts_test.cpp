@@ -12,6 +12,7 @@
 #include "reels/movie_player.h"
 #include "reels/video_export.h"
 #include "server/test_server.h"
+#include "speech/hub_download.h"
 #include "support/test_support.h"
 #include "transcription/audio_samples.h"
 
@@ -256,7 +257,15 @@ TEST(FailureTexts, BadServerAnswersAreToldInTheAppsOwnWords)
         {"notes: sections of the wrong kind", "v1/notes", {.body = R"({"sections":[1]})"}, writeNotes},
         {"notes: an error page", "v1/notes", {.status = 500, .body = "Internal Server Error"}, writeNotes},
     };
-    std::vector<Case> cases;
+    QTemporaryDir models;
+    std::vector<Case> cases{
+        {"a model hub that can't be reached",
+         [&] {
+             // Port 1 on this computer: nothing listens there.
+             speech::downloadRepositoryFiles(QUrl(QStringLiteral("http://127.0.0.1:1/")), QStringLiteral("o/r"),
+                                             {QStringLiteral("config.json")}, models.path(), {}, {});
+         },
+         QStringLiteral("The speech model could not be downloaded: the model hub can't be reached.")}};
     for (const Answer &a : answers)
         cases.push_back({QString::fromLatin1(a.name),
                          [&server, &a] {
