@@ -98,12 +98,19 @@ ExportEncoder::ExportEncoder(const QString &path, std::optional<QSize> video, bo
         if (!fifo_)
             throw av::AvError("av_audio_fifo_alloc", AVERROR(ENOMEM), av::Side::writing);
     }
-    av::check(avio_open(&output_->pb, file.c_str(), AVIO_FLAG_WRITE), "avio_open", av::Side::writing);
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "movflags", "+faststart", 0);
-    const int written = avformat_write_header(output_.get(), &options);
-    av_dict_free(&options);
-    av::check(written, "avformat_write_header", av::Side::writing);
+    // A constructor that throws runs no destructor: the sound queue goes here.
+    try {
+        av::check(avio_open(&output_->pb, file.c_str(), AVIO_FLAG_WRITE), "avio_open", av::Side::writing);
+        AVDictionary *options = nullptr;
+        av_dict_set(&options, "movflags", "+faststart", 0);
+        const int written = avformat_write_header(output_.get(), &options);
+        av_dict_free(&options);
+        av::check(written, "avformat_write_header", av::Side::writing);
+    } catch (...) {
+        if (fifo_)
+            av_audio_fifo_free(fifo_);
+        throw;
+    }
 }
 
 ExportEncoder::~ExportEncoder()

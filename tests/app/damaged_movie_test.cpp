@@ -214,11 +214,13 @@ TEST_F(DamagedMovie, EveryReaderGivesBackWhatPrecedesTheDamage)
             if (number == 1)
                 intactPicks = snapshots;
             // The intact movie's picks before the damage are all there.
-            for (const BoardSnapshot &pick : intactPicks)
-                if (damage.sameSound && pick.time < damage.keptSeconds)
+            for (const BoardSnapshot &pick : intactPicks) {
+                if (damage.sameSound && pick.time < damage.keptSeconds) {
                     EXPECT_TRUE(std::any_of(snapshots.begin(), snapshots.end(),
                                             [&](const BoardSnapshot &s) { return s.time == pick.time; }))
                         << pick.time;
+                }
+            }
             for (const BoardSnapshot &s : snapshots)
                 EXPECT_GT(QFileInfo(lecture.filePath(s.file)).size(), 0) << s.file.toStdString();
         } else {

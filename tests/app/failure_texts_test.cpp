@@ -103,8 +103,9 @@ void expectPlain(const std::vector<Case> &cases)
         const QString text = shown(c.work);
         EXPECT_FALSE(text.isEmpty()) << "no failure";
         EXPECT_EQ(rawPartOf(text), QString()) << text.toStdString();
-        if (!c.expected.isEmpty())
+        if (!c.expected.isEmpty()) {
             EXPECT_EQ(text, c.expected);
+        }
     }
 }
 
