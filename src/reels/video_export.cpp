@@ -36,7 +36,8 @@ ExportEncoder::ExportEncoder(const QString &path, std::optional<QSize> video, bo
     av::installQuietLog();
     const std::string file = path.toStdString();
     AVFormatContext *raw = nullptr;
-    av::check(avformat_alloc_output_context2(&raw, nullptr, nullptr, file.c_str()), "avformat_alloc_output_context2", av::Side::writing);
+    av::check(avformat_alloc_output_context2(&raw, nullptr, nullptr, file.c_str()),
+              "avformat_alloc_output_context2", av::Side::writing);
     output_.reset(raw);
 
     if (video) {
@@ -63,7 +64,8 @@ ExportEncoder::ExportEncoder(const QString &path, std::optional<QSize> video, bo
         av_opt_set(c->priv_data, "crf", "20", 0);
         av::check(avcodec_open2(c, codec, nullptr), "avcodec_open2", av::Side::writing);
         videoStream_ = avformat_new_stream(output_.get(), nullptr);
-        av::check(avcodec_parameters_from_context(videoStream_->codecpar, c), "avcodec_parameters_from_context", av::Side::writing);
+        av::check(avcodec_parameters_from_context(videoStream_->codecpar, c),
+                  "avcodec_parameters_from_context", av::Side::writing);
         videoStream_->time_base = c->time_base;
         videoStream_->avg_frame_rate = c->framerate;
         // yuv420p planes, each row starting on 64 bytes, with room for the frame drawing past its end.
@@ -92,7 +94,8 @@ ExportEncoder::ExportEncoder(const QString &path, std::optional<QSize> video, bo
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av::check(avcodec_open2(c, codec, nullptr), "avcodec_open2", av::Side::writing);
         audioStream_ = avformat_new_stream(output_.get(), nullptr);
-        av::check(avcodec_parameters_from_context(audioStream_->codecpar, c), "avcodec_parameters_from_context", av::Side::writing);
+        av::check(avcodec_parameters_from_context(audioStream_->codecpar, c),
+                  "avcodec_parameters_from_context", av::Side::writing);
         audioStream_->time_base = c->time_base;
         fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4096);
         if (!fifo_)
@@ -129,7 +132,8 @@ void ExportEncoder::encode(AVCodecContext *codec, AVStream *stream, AVFrame *fra
         av::check(received, "avcodec_receive_packet", av::Side::writing);
         av_packet_rescale_ts(packet_.get(), codec->time_base, stream->time_base);
         packet_->stream_index = stream->index;
-        av::check(av_interleaved_write_frame(output_.get(), packet_.get()), "av_interleaved_write_frame", av::Side::writing);
+        av::check(av_interleaved_write_frame(output_.get(), packet_.get()),
+                  "av_interleaved_write_frame", av::Side::writing);
     }
 }
 
@@ -195,7 +199,8 @@ void ExportEncoder::drainAudio(bool all)
         av_frame_unref(sound_.get());
         sound_->format = AV_SAMPLE_FMT_FLTP;
         sound_->sample_rate = sampleRate;
-        av::check(av_channel_layout_copy(&sound_->ch_layout, &c->ch_layout), "av_channel_layout_copy", av::Side::writing);
+        av::check(av_channel_layout_copy(&sound_->ch_layout, &c->ch_layout),
+                  "av_channel_layout_copy", av::Side::writing);
         sound_->nb_samples = size;
         av::check(av_frame_get_buffer(sound_.get(), 0), "av_frame_get_buffer", av::Side::writing);
         const int available = std::min(av_audio_fifo_size(fifo_), size);

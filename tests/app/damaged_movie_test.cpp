@@ -152,7 +152,9 @@ TEST_F(DamagedMovie, EveryReaderGivesBackWhatPrecedesTheDamage)
     const qint64 soundStart = firstSoundByte(intact);
     ASSERT_GT(soundStart, layout[2].begin) << "the first fragment's pictures come before its sound";
     const auto cutIn = [&](int n, double fraction) {
-        return [&original, &layout, n, fraction](const QByteArray &) { return cutInData(original, layout, n, fraction); };
+        return [&original, &layout, n, fraction](const QByteArray &) {
+            return cutInData(original, layout, n, fraction);
+        };
     };
     const Damage damages[] = {
         {"intact", [](const QByteArray &d) { return d; }, kSeconds, true, true},
@@ -286,7 +288,8 @@ TEST(MovieProbing, APlaylistNamedOriginalMovIsRefusedAndItsSegmentsAreNotOpened)
     EXPECT_EQ(failureOf([&] { VideoRenderer::still(movie, reel, 1); }), QStringLiteral("The video couldn't be read."));
     EXPECT_EQ(failureOf([&] { VideoRenderer::exportVideo(movie, reel, dir.filePath(QStringLiteral("r.mp4")), {}); }),
               QStringLiteral("The video couldn't be read."));
-    EXPECT_EQ(failureOf([&] { VideoRenderer::playerItem(movie, reel); }), QStringLiteral("The video couldn't be read."));
+    EXPECT_EQ(failureOf([&] { VideoRenderer::playerItem(movie, reel); }),
+              QStringLiteral("The video couldn't be read."));
     EXPECT_EQ(failureOf([&] { PlayerItem::original(movie); }), QStringLiteral("The video couldn't be read."));
 
     char events[4096];

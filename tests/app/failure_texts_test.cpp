@@ -145,8 +145,8 @@ TEST(FailureTexts, BrokenMoviesAreToldInTheAppsOwnWords)
                              BoardSnapshots::extract(movie, {}, dir.path(), QStringLiteral("snapshots"), {});
                          },
                          kUnreadable});
-        cases.push_back({name + QStringLiteral(" movie: still"), [movie, plan] { VideoRenderer::still(movie, plan, 1); },
-                         kUnreadable});
+        cases.push_back({name + QStringLiteral(" movie: still"),
+                         [movie, plan] { VideoRenderer::still(movie, plan, 1); }, kUnreadable});
         cases.push_back({name + QStringLiteral(" movie: export"),
                          [movie, plan, target] { VideoRenderer::exportVideo(movie, plan, target, {}); }, kUnreadable});
         cases.push_back({name + QStringLiteral(" movie: player"),
@@ -252,8 +252,8 @@ TEST(FailureTexts, BadServerAnswersAreToldInTheAppsOwnWords)
     const Answer answers[] = {
         {"sign-in: an unterminated list", "v1/auth/exchange", {.body = "["}, signIn},
         {"sign-in: an answer without a session", "v1/auth/exchange", {.body = R"({"account":{}})"}, signIn},
-        {"sign-in: a page instead of an answer", "v1/auth/exchange", {.status = 502, .body = "<html>Bad gateway</html>"},
-         signIn},
+        {"sign-in: a page instead of an answer", "v1/auth/exchange",
+         {.status = 502, .body = "<html>Bad gateway</html>"}, signIn},
         {"notes: an unterminated object", "v1/notes", {.body = R"({"sections":[{)"}, writeNotes},
         {"notes: sections of the wrong kind", "v1/notes", {.body = R"({"sections":[1]})"}, writeNotes},
         {"notes: an error page", "v1/notes", {.status = 500, .body = "Internal Server Error"}, writeNotes},
