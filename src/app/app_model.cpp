@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
 #include <cmath>
 
 namespace qs {
@@ -79,13 +80,27 @@ void AppModel::trashItem(const QString &path)
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
     for (const QString &sub : {QStringLiteral("/files"), QStringLiteral("/info")})
         if (!QDir().mkpath(trash + sub))
-            throw FileError(QStringLiteral("The Trash folder “%1” couldn't be made.").arg(trash));
+            throw FileError(QStringLiteral("The Trash folder couldn't be made."), trash);
     QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile file(path);
-    if (!file.moveToTrash())
-        throw FileError(file.errorString().isEmpty()
-                            ? QStringLiteral("“%1” couldn't be moved to the Trash.").arg(QFileInfo(path).fileName())
-                            : file.errorString());
+    if (!file.moveToTrash()) {
+        const int code = errno;
+        const QString detail = path + QStringLiteral(": ") + file.errorString();
+        switch (code) {
+        case EXDEV:
+            throw FileError(QStringLiteral("It is on another drive than the Trash."), detail);
+        case EROFS:
+            throw FileError(QStringLiteral("The folder is read-only."), detail);
+        case EACCES:
+        case EPERM:
+            throw FileError(QStringLiteral("Quillstead isn't allowed to move it."), detail);
+        case ENOENT:
+            throw FileError(QStringLiteral("It isn't there any more."), detail);
+        default:
+            throw FileError(QStringLiteral("“%1” couldn't be moved to the Trash.").arg(QFileInfo(path).fileName()),
+                            detail);
+        }
+    }
 }
 
 void AppModel::revealInFileManager(const QStringList &paths)

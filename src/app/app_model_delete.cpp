@@ -20,7 +20,7 @@ QString errorText(const std::exception &error)
 {
     if (const auto *qs = dynamic_cast<const QsError *>(&error))
         return qs->message();
-    return QString::fromUtf8(error.what());
+    return QStringLiteral("Something went wrong.");
 }
 
 // The still of a reel, only when the document names it as "reels/<name>.jpg"

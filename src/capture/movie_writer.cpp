@@ -62,9 +62,11 @@ std::int64_t ticks(double seconds)
     return std::llround(seconds * MovieWriter::timeScale);
 }
 
+// The sentence for a failed FFmpeg call while writing (a full disk, a
+// read-only folder); FFmpeg's own text is not for people.
 QString avText(int code)
 {
-    return QString::fromStdString(av::errorText(code));
+    return av::plainText(code, av::Side::writing);
 }
 
 bool isSupportedSound(const AVFrame &buffer)
@@ -311,7 +313,8 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const QString &path, int width,
     }
 
     if (const int opened = avio_open(&format->pb, file.constData(), AVIO_FLAG_WRITE); opened < 0)
-        throw FileError(QStringLiteral("“%1” couldn't be created: %2").arg(path, avText(opened)));
+        throw FileError(avText(opened),
+                        QStringLiteral("%1: %2").arg(path, QString::fromStdString(av::errorText(opened))));
     // From here on a failure leaves a file behind that must go again.
     try {
         // Every fragment is pushed to disk as soon as the muxer cuts it.
@@ -395,8 +398,7 @@ void MovieEncoder::fail(const QString &text)
     status_ = Status::failed;
 }
 
-// Records the error being handled as the writer's failure, in the words of
-// the library that failed (FFmpeg's own text, without the call's name).
+// Records the error being handled as the writer's failure, as a sentence.
 void MovieEncoder::failWithCurrentError()
 {
     try {
@@ -405,8 +407,8 @@ void MovieEncoder::failWithCurrentError()
         fail(avText(e.code()));
     } catch (const QsError &e) {
         fail(e.message());
-    } catch (const std::exception &e) {
-        fail(QString::fromLocal8Bit(e.what()));
+    } catch (const std::exception &) {
+        fail(QStringLiteral("The file couldn't be written."));
     }
 }
 

@@ -28,11 +28,6 @@ namespace {
 // the same id from scan to scan without anything being written.
 const QUuid kDuplicateNamespace = QUuid::fromString(QStringLiteral("{5B0E3C52-2F7A-4C1E-9D6B-8A4F1E2C7D90}"));
 
-QString fileSystemError(const QString &what, const QString &path, int error)
-{
-    return QStringLiteral("%1 “%2”: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error)));
-}
-
 std::optional<Lecture> lectureFrom(const QString &folder, QSet<QUuid> &seen)
 {
     auto metadata = meta(folder);
@@ -89,7 +84,7 @@ std::optional<Lecture> lectureFrom(const QString &folder, QSet<QUuid> &seen)
 QString create(const QString &library, const QDateTime &date)
 {
     if (!QDir().mkpath(library))
-        throw FileError(QStringLiteral("The library folder “%1” couldn't be created.").arg(library));
+        throw FileError(QStringLiteral("The library folder couldn't be created."), library);
     const QString base = QLocale::c().toString(date.toLocalTime(), QStringLiteral("yyyy-MM-dd HH-mm"));
     const QDir dir(library);
     QString name = base;
@@ -98,7 +93,7 @@ QString create(const QString &library, const QDateTime &date)
     const QString path = dir.filePath(name);
     // mkdir fails when someone else made the folder between the test and now.
     if (::mkdir(QFile::encodeName(path).constData(), 0755) != 0)
-        throw FileError(fileSystemError(QStringLiteral("Couldn't create the folder"), path, errno));
+        throw FileError::fromErrno(errno, path);
     return path;
 }
 

@@ -28,6 +28,9 @@ extern "C" {
 #include <map>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace qs {
 
 SnapshotError::SnapshotError(Kind kind)
@@ -57,6 +60,10 @@ public:
         }
         if (!stream_)
             throw SnapshotError(SnapshotError::Kind::noVideo);
+        // Only the picture is read, so damage to the sound alone doesn't end it.
+        for (unsigned i = 0; i < input_->nb_streams; ++i)
+            if (input_->streams[i] != stream_)
+                input_->streams[i]->discard = AVDISCARD_ALL;
         width_ = stream_->codecpar->width;
         height_ = stream_->codecpar->height;
         if (input_->duration != AV_NOPTS_VALUE && input_->duration > 0)
@@ -118,7 +125,8 @@ public:
 
     // Decodes from the current position, handing each frame in presentation
     // order to onFrame (which may keep it with av_frame_move_ref); stops when
-    // onFrame returns false or the stream ends. A failed read is unreadable.
+    // onFrame returns false or the stream ends. A movie that is damaged (cut
+    // off, overwritten) ends where reading or decoding fails; damaged() tells.
     template<typename OnFrame>
     void run(OnFrame &&onFrame, const CancelToken &cancel)
     {
@@ -127,8 +135,10 @@ public:
             const int read = av_read_frame(input_.get(), packet_.get());
             if (read == AVERROR_EOF)
                 break;
-            if (read < 0)
-                throw SnapshotError(SnapshotError::Kind::unreadable);
+            if (read < 0) {
+                damaged_ = true;
+                break;
+            }
             if (packet_->stream_index != stream_->index) {
                 av_packet_unref(packet_.get());
                 continue;
@@ -136,14 +146,20 @@ public:
             const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
             av_packet_unref(packet_.get());
             // A damaged packet is skipped like a sample without an image.
-            if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
-                throw SnapshotError(SnapshotError::Kind::unreadable);
+            if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) {
+                damaged_ = true;
+                break;
+            }
             if (!drain(onFrame, cancel))
                 return;
+            if (damaged_)
+                break;
         }
         if (avcodec_send_packet(decoder_.get(), nullptr) >= 0)
             drain(onFrame, cancel);
     }
+
+    bool damaged() const { return damaged_; }
 
 private:
     template<typename OnFrame>
@@ -155,8 +171,10 @@ private:
                 return true;
             if (received == AVERROR_INVALIDDATA)
                 continue;
-            if (received < 0)
-                throw SnapshotError(SnapshotError::Kind::unreadable);
+            if (received < 0) {
+                damaged_ = true;
+                return true;
+            }
             cancel.throwIfCancelled();
             const bool more = onFrame(frame_.get());
             av_frame_unref(frame_.get());
@@ -174,6 +192,7 @@ private:
     int height_ = 0;
     double duration_ = 0;
     double lastSeconds_ = 0;
+    bool damaged_ = false;
 };
 
 // The grey format that reads a frame's first plane as it is, when that plane is luma.
@@ -307,6 +326,21 @@ QImage picture(const AVFrame *frame, double rotation, int limit)
     return image;
 }
 
+// Encodes into memory, then writes the file, so a failure is told by the file
+// system's own code.
+void writeJpeg(const QImage &image, const QString &path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(BoardSnapshots::kJpegQuality);
+    if (!writer.write(image))
+        throw FileError(QStringLiteral("The board picture couldn't be made."), writer.errorString());
+    // A full disk fails the picture instead of leaving a cut-off file.
+    writeFileAtomically(path, bytes);
+}
+
 } // namespace
 
 int BoardSnapshots::frameHeight(int width, int height)
@@ -334,6 +368,7 @@ void BoardSnapshots::forEachTick(const QString &movie, const TickBody &body, con
     std::optional<GrayFrame> converted;
     long long nextTick = 0;
     double lastReport = 0;
+    double lastImage = 0;
 
     auto deliverBelow = [&](double limit) {
         while (double(nextTick) * SnapshotDetector::tick < limit) {
@@ -348,6 +383,7 @@ void BoardSnapshots::forEachTick(const QString &movie, const TickBody &body, con
     video.run(
         [&](AVFrame *frame) {
             const double t = video.seconds(frame);
+            lastImage = std::max(lastImage, t);
             if (!haveHeld) {
                 av_frame_move_ref(held.get(), frame);
                 haveHeld = true;
@@ -371,7 +407,8 @@ void BoardSnapshots::forEachTick(const QString &movie, const TickBody &body, con
     // not a class without writing.
     if (!haveHeld)
         throw SnapshotError(SnapshotError::Kind::unreadable);
-    deliverBelow(duration);
+    // A damaged movie ends with its last image: the rest of its length was lost.
+    deliverBelow(video.damaged() ? std::min(duration, lastImage + SnapshotDetector::tick) : duration);
 }
 
 std::vector<BoardSnapshot> BoardSnapshots::extract(const QString &movie, std::vector<Stroke> strokes,
@@ -515,15 +552,7 @@ void writePictures(const std::vector<SnapshotDetector::Pick> &picks, std::size_t
         const QString name = QString::asprintf("%03d.jpg", int(i + 1));
         const QString path = QDir(target).filePath(name);
         const QImage image = picture(best.get(), rotation, BoardSnapshots::kPictureLimit);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(BoardSnapshots::kJpegQuality);
-        if (!writer.write(image))
-            throw FileError(QStringLiteral("Couldn't write %1: %2").arg(name, writer.errorString()));
-        // A full disk fails the picture instead of leaving a cut-off file.
-        writeFileAtomically(path, jpeg);
+        writeJpeg(image, path);
     }
 }
 
@@ -545,7 +574,7 @@ std::vector<BoardSnapshot> BoardSnapshots::save(const std::vector<SnapshotDetect
     std::error_code error;
     std::filesystem::create_directories(QFile::encodeName(target).toStdString(), error);
     if (error)
-        throw FileError(QString::fromLocal8Bit(error.message().c_str()));
+        throw FileError::fromErrno(error.value(), target);
 
     // Contiguous runs of picks go to a few workers, each decoding forward.
     const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMaxDecodeThreads)));

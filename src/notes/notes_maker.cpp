@@ -228,7 +228,7 @@ NotesMaker::Written NotesMaker::writeSections(const std::vector<SectionText> &te
             else if (const auto *known = dynamic_cast<const QsError *>(&error))
                 result.aiSkipped = known->message();
             else
-                result.aiSkipped = QString::fromUtf8(error.what());
+                result.aiSkipped = QStringLiteral("The notes server couldn't be used.");
         }
     }
     result.sections = BasicNotesProvider().write(texts, meta.title, script, cancel);

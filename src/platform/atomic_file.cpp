@@ -22,9 +22,9 @@ namespace {
 
 constexpr int kNameAttempts = 16;
 
-QString failure(const QString &path, int error)
+FileError failure(const QString &path, int error)
 {
-    return QStringLiteral("Couldn't write “%1”: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    return FileError::fromErrno(error, path);
 }
 
 // Short and hidden: the target's own name may already use most of the 255 bytes.
@@ -44,7 +44,7 @@ AtomicFileWriter::AtomicFileWriter(const QString &path) : path_(path)
         if (fd_ < 0 && (errno != EEXIST || attempt + 1 >= kNameAttempts)) {
             const int error = errno;
             temporary_.clear();
-            throw FileError(failure(path_, error));
+            throw failure(path_, error);
         }
     }
     // A file that is replaced keeps its permissions; a link does not lend its target's.
@@ -58,7 +58,7 @@ AtomicFileWriter::~AtomicFileWriter() { discard(); }
 void AtomicFileWriter::write(const char *data, qint64 size)
 {
     if (fd_ < 0)
-        throw FileError(failure(path_, EBADF));
+        throw failure(path_, EBADF);
     while (size > 0) {
         const ssize_t written = ::write(fd_, data, size_t(size));
         if (written < 0) {
@@ -76,7 +76,7 @@ void AtomicFileWriter::write(const char *data, qint64 size)
 void AtomicFileWriter::commit()
 {
     if (fd_ < 0)
-        throw FileError(failure(path_, EBADF));
+        throw failure(path_, EBADF);
     // A full disk may only show at the sync (delayed allocation) or the close.
     if (::fsync(fd_) != 0 && errno != EINVAL)
         fail(errno);
@@ -93,7 +93,7 @@ void AtomicFileWriter::commit()
 void AtomicFileWriter::fail(int error)
 {
     discard();
-    throw FileError(failure(path_, error));
+    throw failure(path_, error);
 }
 
 void AtomicFileWriter::discard()

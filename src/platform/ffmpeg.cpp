@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <mutex>
 
 namespace qs::av {
@@ -15,8 +16,22 @@ std::string errorText(int code)
     return buffer;
 }
 
-AvError::AvError(const char *call, int code)
-    : QsError(QStringLiteral("%1: %2").arg(QString::fromLatin1(call), QString::fromStdString(errorText(code))))
+QString plainText(int code, Side side)
+{
+    if (code == AVERROR(ENOMEM))
+        return QStringLiteral("There isn't enough memory for this video.");
+    if (side == Side::writing) {
+        for (const int e : {ENOSPC, EDQUOT, EFBIG, EROFS, EACCES, EPERM, ENOENT, ENOTDIR, EISDIR})
+            if (code == AVERROR(e))
+                return fileFailureText(e);
+        return QStringLiteral("The file couldn't be written.");
+    }
+    return QStringLiteral("The video couldn't be read.");
+}
+
+AvError::AvError(const char *call, int code, Side side)
+    : QsError(plainText(code, side),
+              QStringLiteral("%1: %2").arg(QString::fromLatin1(call), QString::fromStdString(errorText(code))))
     , code_(code)
 {
 }
@@ -43,9 +58,22 @@ InputContext openInput(const std::string &path)
     // A FIFO or device under a movie's name would block or never end.
     if (!isRegularFile(QFile::decodeName(path.c_str())))
         throw AvError("avformat_open_input", AVERROR_INVALIDDATA);
+    // The QuickTime demuxer reads MPEG-4 too. Forcing it keeps a file that only
+    // looks like a movie (a playlist, a concatenation list) from being taken for
+    // one, and the file protocol alone keeps the demuxer from opening anything
+    // the file names.
+    const AVInputFormat *movie = av_find_input_format("mov");
+    if (!movie)
+        throw AvError("av_find_input_format", AVERROR_DEMUXER_NOT_FOUND);
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "enable_drefs", "0", 0);
+    const std::string url = "file:" + path;
     AVFormatContext *raw = nullptr;
     // On failure avformat_open_input frees the context itself and leaves raw null.
-    check(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), "avformat_open_input");
+    const int opened = avformat_open_input(&raw, url.c_str(), movie, &options);
+    av_dict_free(&options);
+    check(opened, "avformat_open_input");
     InputContext context(raw);
     check(avformat_find_stream_info(context.get(), nullptr), "avformat_find_stream_info");
     return context;

@@ -53,10 +53,15 @@ using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 using Scaler = std::unique_ptr<SwsContext, SwsDeleter>;
 using Resampler = std::unique_ptr<SwrContext, SwrDeleter>;
 
-// A failure inside FFmpeg, carrying FFmpeg's own text.
+// Whether a failed call was reading a movie or writing one; it decides the
+// sentence a person reads.
+enum class Side { reading, writing };
+
+// A failure inside FFmpeg: a sentence of this app, with the call and FFmpeg's
+// own text kept as the detail.
 class AvError : public QsError {
 public:
-    AvError(const char *call, int code);
+    AvError(const char *call, int code, Side side = Side::reading);
     int code() const noexcept { return code_; }
 
 private:
@@ -65,18 +70,25 @@ private:
 
 std::string errorText(int code);
 
+// The sentence for a failed FFmpeg call: the file system's own trouble when
+// the code says so (out of space, read-only, not allowed), else that the video
+// couldn't be read or written.
+QString plainText(int code, Side side);
+
 // Throws AvError when code is negative; returns it otherwise.
-inline int check(int code, const char *call)
+inline int check(int code, const char *call, Side side = Side::reading)
 {
     if (code < 0)
-        throw AvError(call, code);
+        throw AvError(call, code, side);
     return code;
 }
 
 Frame allocFrame();
 Packet allocPacket();
 
-// Opens a file for reading and finds its streams. Throws AvError.
+// Opens a QuickTime or MPEG-4 movie file for reading and finds its streams.
+// Only the file itself is read: no other demuxer is tried and nothing the
+// file names is opened. Throws AvError ("The video couldn't be read.").
 InputContext openInput(const std::string &path);
 
 // Silences FFmpeg's own logging, once per process: nothing is logged but what

@@ -13,9 +13,14 @@
 namespace qs::json {
 namespace {
 
+const QString kWrongFormat = QStringLiteral("The data couldn't be read because it isn't in the correct format.");
+
+// A person reads the sentence; which key was wrong is kept as the detail.
 [[noreturn]] void fail(const QString &key, const char *what)
 {
-    throw JsonError(QStringLiteral("The value of “%1” is %2.").arg(key, QString::fromLatin1(what)));
+    const bool missing = qstrcmp(what, "missing") == 0;
+    throw JsonError(missing ? QStringLiteral("The data couldn't be read because it is missing.") : kWrongFormat,
+                    QStringLiteral("The value of “%1” is %2.").arg(key, QString::fromLatin1(what)));
 }
 
 QJsonValue present(const QJsonObject &object, const QString &key)
@@ -112,9 +117,10 @@ QJsonObject parseObject(const QByteArray &data)
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError)
-        throw JsonError(QStringLiteral("The document isn't valid JSON: %1.").arg(error.errorString()));
+        throw JsonError(kWrongFormat,
+                        QStringLiteral("invalid JSON at offset %1: %2").arg(error.offset).arg(error.errorString()));
     if (!doc.isObject())
-        throw JsonError(QStringLiteral("The document isn't a JSON object."));
+        throw JsonError(kWrongFormat, QStringLiteral("not a JSON object"));
     return doc.object();
 }
 
@@ -224,7 +230,7 @@ QString stringAt(const QJsonArray &a, qsizetype i)
 {
     const QJsonValue v = a.at(i);
     if (!v.isString())
-        throw JsonError(QStringLiteral("Item %1 of a list is not text.").arg(i));
+        throw JsonError(kWrongFormat, QStringLiteral("Item %1 of a list is not text.").arg(i));
     return v.toString();
 }
 
@@ -232,7 +238,7 @@ double numberAt(const QJsonArray &a, qsizetype i)
 {
     const QJsonValue v = a.at(i);
     if (!v.isDouble())
-        throw JsonError(QStringLiteral("Item %1 of a list is not a number.").arg(i));
+        throw JsonError(kWrongFormat, QStringLiteral("Item %1 of a list is not a number.").arg(i));
     return v.toDouble();
 }
 
@@ -240,7 +246,7 @@ QJsonObject objectAt(const QJsonArray &a, qsizetype i)
 {
     const QJsonValue v = a.at(i);
     if (!v.isObject())
-        throw JsonError(QStringLiteral("Item %1 of a list is not an object.").arg(i));
+        throw JsonError(kWrongFormat, QStringLiteral("Item %1 of a list is not an object.").arg(i));
     return v.toObject();
 }
 

@@ -11,11 +11,19 @@ namespace qs {
 class QsError : public std::exception {
 public:
     explicit QsError(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
+    // detail: what a developer needs to know (a library's or the system's own
+    // text); it is kept for the log and never shown.
+    QsError(QString message, QString detail)
+        : message_(std::move(message)), detail_(std::move(detail)), utf8_(message_.toStdString())
+    {
+    }
     const QString &message() const noexcept { return message_; }
+    const QString &detail() const noexcept { return detail_; }
     const char *what() const noexcept override { return utf8_.c_str(); }
 
 private:
     QString message_;
+    QString detail_;
     std::string utf8_;
 };
 
@@ -25,11 +33,17 @@ public:
     const char *what() const noexcept override { return "cancelled"; }
 };
 
-// A file could not be read or written. The text is the file system's own.
+// A file could not be read or written.
 class FileError : public QsError {
 public:
     using QsError::QsError;
+    // A sentence for the errno code of a failed file-system call; detail names
+    // the file and keeps the system's own text.
+    static FileError fromErrno(int code, const QString &detail);
 };
+
+// The sentence shown for a failed write of the file system, by errno code.
+QString fileFailureText(int code);
 
 // A JSON document did not have the expected shape, or a value could not be encoded.
 class JsonError : public QsError {
@@ -37,16 +51,14 @@ public:
     using QsError::QsError;
 };
 
-// The text a person is shown for a caught failure: a QsError's message, another
-// exception's what(), else the fallback.
+// The text a person is shown for a caught failure: a QsError's message, else
+// the fallback (other exceptions carry a library's text, not a sentence).
 inline QString userMessage(const std::exception_ptr &error, const QString &fallback)
 {
     try {
         std::rethrow_exception(error);
     } catch (const QsError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        return e.message().isEmpty() ? fallback : e.message();
     } catch (...) {
     }
     return fallback;

@@ -35,7 +35,10 @@ QString RenderError::description(Kind kind, const QString &message)
     return {};
 }
 
-RenderError RenderError::exportFailed(const QString &message) { return RenderError(Kind::exportFailed, message); }
+RenderError RenderError::exportFailed(const QString &message, const QString &detail)
+{
+    return RenderError(Kind::exportFailed, message, detail);
+}
 RenderError RenderError::noVideo() { return RenderError(Kind::noVideo, {}); }
 RenderError RenderError::nothingLeft() { return RenderError(Kind::nothingLeft, {}); }
 
@@ -683,7 +686,14 @@ double VideoFrameReader::frameTime(const AVFrame &frame) const
 void VideoFrameReader::seek(double t)
 {
     const auto target = int64_t(std::floor(t / av_q2d(timeBase_)));
-    av::check(av_seek_frame(input_.get(), stream_, target, AVSEEK_FLAG_BACKWARD), "av_seek_frame");
+    const int sought = av_seek_frame(input_.get(), stream_, target, AVSEEK_FLAG_BACKWARD);
+    // A seek that fails on a movie already read from is damage past that point.
+    if (sought < 0 && haveFurthest_) {
+        damaged_ = true;
+        damage_ = sought;
+        return;
+    }
+    av::check(sought, "av_seek_frame");
     avcodec_flush_buffers(decoder_.get());
     haveCurrent_ = haveNext_ = ended_ = draining_ = false;
 }
@@ -692,6 +702,13 @@ bool VideoFrameReader::decodeNext()
 {
     if (ended_)
         return false;
+    // Damage ends the stream: the decoder gives what it holds, then nothing.
+    const auto damaged = [this](int code) {
+        damaged_ = true;
+        damage_ = code;
+        draining_ = true;
+        avcodec_send_packet(decoder_.get(), nullptr);
+    };
     for (;;) {
         const int received = avcodec_receive_frame(decoder_.get(), next_.get());
         if (received == 0) {
@@ -702,8 +719,14 @@ bool VideoFrameReader::decodeNext()
             ended_ = true;
             return false;
         }
-        if (received != AVERROR(EAGAIN))
-            av::check(received, "avcodec_receive_frame");
+        if (received == AVERROR_INVALIDDATA)
+            continue;
+        if (received != AVERROR(EAGAIN)) {
+            damaged_ = true;
+            damage_ = received;
+            ended_ = true;
+            return false;
+        }
         if (draining_) {
             ended_ = true;
             return false;
@@ -714,12 +737,15 @@ bool VideoFrameReader::decodeNext()
             av::check(avcodec_send_packet(decoder_.get(), nullptr), "avcodec_send_packet");
             continue;
         }
-        av::check(read, "av_read_frame");
+        if (read < 0) {
+            damaged(read);
+            continue;
+        }
         if (packet_->stream_index == stream_) {
             const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
             av_packet_unref(packet_.get());
             if (sent < 0 && sent != AVERROR_INVALIDDATA)
-                av::check(sent, "avcodec_send_packet");
+                damaged(sent);
         } else {
             av_packet_unref(packet_.get());
         }
@@ -730,10 +756,15 @@ const AVFrame &VideoFrameReader::frameAt(double t)
 {
     // Frame times are rounded by the container; a tenth of a millisecond is far below a frame.
     constexpr double slack = 1e-4;
+    if (damaged_ && haveFurthest_ && t + slack >= frameTime(*furthest_))
+        return *furthest_;
     const bool behind = haveCurrent_ && t + slack < frameTime(*current_);
     const bool farAhead = haveCurrent_ ? t > frameTime(*current_) + 2.0 : t > 2.0;
-    if (behind || farAhead || (!haveCurrent_ && ended_))
+    if (behind || farAhead || (!haveCurrent_ && ended_)) {
         seek(std::max(t, 0.0));
+        if (damaged_ && haveFurthest_ && t + slack >= frameTime(*furthest_))
+            return *furthest_;
+    }
     for (;;) {
         if (!haveNext_ && !decodeNext())
             break;
@@ -743,9 +774,20 @@ const AVFrame &VideoFrameReader::frameAt(double t)
         haveCurrent_ = true;
         haveNext_ = false;
         av_frame_unref(next_.get());
+        if (!haveFurthest_ || frameTime(*current_) > frameTime(*furthest_)) {
+            if (!furthest_)
+                furthest_ = av::allocFrame();
+            av_frame_unref(furthest_.get());
+            av::check(av_frame_ref(furthest_.get(), current_.get()), "av_frame_ref");
+            haveFurthest_ = true;
+        }
     }
-    if (!haveCurrent_)
-        throw RenderError::noVideo();
+    // A picture track that gives no picture at all can't be read.
+    if (!haveCurrent_) {
+        if (damaged_ && haveFurthest_)
+            return *furthest_;
+        throw av::AvError("av_read_frame", damaged_ ? damage_ : AVERROR_INVALIDDATA);
+    }
     return *current_;
 }
 

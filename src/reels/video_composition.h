@@ -20,7 +20,7 @@ class RenderError : public QsError {
 public:
     enum class Kind { exportFailed, noVideo, nothingLeft };
 
-    static RenderError exportFailed(const QString &message);
+    static RenderError exportFailed(const QString &message, const QString &detail = {});
     static RenderError noVideo();
     static RenderError nothingLeft();
 
@@ -28,7 +28,10 @@ public:
     Kind kind() const noexcept { return kind_; }
 
 private:
-    RenderError(Kind kind, const QString &message) : QsError(description(kind, message)), kind_(kind) {}
+    RenderError(Kind kind, const QString &message, const QString &detail = {})
+        : QsError(description(kind, message), detail), kind_(kind)
+    {
+    }
     Kind kind_;
 };
 
@@ -118,7 +121,9 @@ public:
     VideoFrameReader(const VideoFrameReader &) = delete;
     VideoFrameReader &operator=(const VideoFrameReader &) = delete;
 
-    // The decoded frame shown at source time t; valid until the next call.
+    // The decoded frame shown at source time t; valid until the next call. A
+    // movie that is damaged (cut off, overwritten) ends where reading fails:
+    // later times show the last picture read before the damage.
     const AVFrame &frameAt(double t);
     double frameTime(const AVFrame &frame) const;
 
@@ -136,6 +141,10 @@ private:
     bool haveNext_ = false;
     bool ended_ = false;
     bool draining_ = false;
+    bool damaged_ = false;  // reading or decoding failed on the way
+    int damage_ = 0;        // the code of that failure
+    av::Frame furthest_;    // the latest picture decoded so far
+    bool haveFurthest_ = false;
 };
 
 // Reads the streams of a movie; throws RenderError::noVideo without a picture.

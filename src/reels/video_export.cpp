@@ -42,7 +42,8 @@ ExportEncoder::ExportEncoder(const QString &path, std::optional<QSize> video, bo
     av::installQuietLog();
     const std::string file = path.toStdString();
     AVFormatContext *raw = nullptr;
-    av::check(avformat_alloc_output_context2(&raw, nullptr, nullptr, file.c_str()), "avformat_alloc_output_context2");
+    av::check(avformat_alloc_output_context2(&raw, nullptr, nullptr, file.c_str()),
+              "avformat_alloc_output_context2", av::Side::writing);
     output_.reset(raw);
 
     if (video) {
@@ -67,9 +68,10 @@ ExportEncoder::ExportEncoder(const QString &path, std::optional<QSize> video, bo
         av_opt_set(c->priv_data, "preset", "veryfast", 0);
         av_opt_set(c->priv_data, "profile", "high", 0);
         av_opt_set(c->priv_data, "crf", "20", 0);
-        av::check(avcodec_open2(c, codec, nullptr), "avcodec_open2");
+        av::check(avcodec_open2(c, codec, nullptr), "avcodec_open2", av::Side::writing);
         videoStream_ = avformat_new_stream(output_.get(), nullptr);
-        av::check(avcodec_parameters_from_context(videoStream_->codecpar, c), "avcodec_parameters_from_context");
+        av::check(avcodec_parameters_from_context(videoStream_->codecpar, c),
+                  "avcodec_parameters_from_context", av::Side::writing);
         videoStream_->time_base = c->time_base;
         videoStream_->avg_frame_rate = c->framerate;
         // yuv420p planes, each row starting on 64 bytes, with room for the frame drawing past its end.
@@ -81,7 +83,7 @@ ExportEncoder::ExportEncoder(const QString &path, std::optional<QSize> video, bo
         const size_t bytes = pictureOffsets_[2] + size_t(pictureLinesizes_[2]) * size_t(chromaHeight) + 64;
         pictures_.reset(av_buffer_pool_init(bytes, nullptr), [](AVBufferPool *pool) { av_buffer_pool_uninit(&pool); });
         if (!pictures_)
-            throw av::AvError("av_buffer_pool_init", AVERROR(ENOMEM));
+            throw av::AvError("av_buffer_pool_init", AVERROR(ENOMEM), av::Side::writing);
     }
     if (audio) {
         const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -96,20 +98,28 @@ ExportEncoder::ExportEncoder(const QString &path, std::optional<QSize> video, bo
         c->time_base = AVRational{1, sampleRate};
         if (output_->oformat->flags & AVFMT_GLOBALHEADER)
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        av::check(avcodec_open2(c, codec, nullptr), "avcodec_open2");
+        av::check(avcodec_open2(c, codec, nullptr), "avcodec_open2", av::Side::writing);
         audioStream_ = avformat_new_stream(output_.get(), nullptr);
-        av::check(avcodec_parameters_from_context(audioStream_->codecpar, c), "avcodec_parameters_from_context");
+        av::check(avcodec_parameters_from_context(audioStream_->codecpar, c),
+                  "avcodec_parameters_from_context", av::Side::writing);
         audioStream_->time_base = c->time_base;
         fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4096);
         if (!fifo_)
-            throw av::AvError("av_audio_fifo_alloc", AVERROR(ENOMEM));
+            throw av::AvError("av_audio_fifo_alloc", AVERROR(ENOMEM), av::Side::writing);
     }
-    av::check(avio_open(&output_->pb, file.c_str(), AVIO_FLAG_WRITE), "avio_open");
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "movflags", "+faststart", 0);
-    const int written = avformat_write_header(output_.get(), &options);
-    av_dict_free(&options);
-    av::check(written, "avformat_write_header");
+    // A constructor that throws runs no destructor: the sound queue goes here.
+    try {
+        av::check(avio_open(&output_->pb, file.c_str(), AVIO_FLAG_WRITE), "avio_open", av::Side::writing);
+        AVDictionary *options = nullptr;
+        av_dict_set(&options, "movflags", "+faststart", 0);
+        const int written = avformat_write_header(output_.get(), &options);
+        av_dict_free(&options);
+        av::check(written, "avformat_write_header", av::Side::writing);
+    } catch (...) {
+        if (fifo_)
+            av_audio_fifo_free(fifo_);
+        throw;
+    }
 }
 
 ExportEncoder::~ExportEncoder()
@@ -120,15 +130,16 @@ ExportEncoder::~ExportEncoder()
 
 void ExportEncoder::encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame)
 {
-    av::check(avcodec_send_frame(codec, frame), "avcodec_send_frame");
+    av::check(avcodec_send_frame(codec, frame), "avcodec_send_frame", av::Side::writing);
     for (;;) {
         const int received = avcodec_receive_packet(codec, packet_.get());
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
             return;
-        av::check(received, "avcodec_receive_packet");
+        av::check(received, "avcodec_receive_packet", av::Side::writing);
         av_packet_rescale_ts(packet_.get(), codec->time_base, stream->time_base);
         packet_->stream_index = stream->index;
-        av::check(av_interleaved_write_frame(output_.get(), packet_.get()), "av_interleaved_write_frame");
+        av::check(av_interleaved_write_frame(output_.get(), packet_.get()),
+                  "av_interleaved_write_frame", av::Side::writing);
     }
 }
 
@@ -136,14 +147,14 @@ av::Frame ExportEncoder::blankPicture() const
 {
     const AVCodecContext *c = videoCodec_.get();
     if (!c)
-        throw av::AvError("blankPicture", AVERROR(EINVAL)); // a movie of sound alone has no pictures
+        throw av::AvError("blankPicture", AVERROR(EINVAL), av::Side::writing); // a movie of sound alone has no pictures
     av::Frame picture = av::allocFrame();
     picture->format = c->pix_fmt;
     picture->width = c->width;
     picture->height = c->height;
     picture->buf[0] = av_buffer_pool_get(pictures_.get()); // the frame owns it, and returns it to the pool
     if (!picture->buf[0])
-        throw av::AvError("av_buffer_pool_get", AVERROR(ENOMEM));
+        throw av::AvError("av_buffer_pool_get", AVERROR(ENOMEM), av::Side::writing);
     for (int p = 0; p < 3; ++p) {
         picture->data[p] = picture->buf[0]->data + pictureOffsets_[p];
         picture->linesize[p] = pictureLinesizes_[p];
@@ -160,7 +171,7 @@ av::Frame ExportEncoder::picture(const QImage &frame, av::Scaler &scaler) const
     SwsContext *raw = sws_getCachedContext(scaler.release(), image.width(), image.height(), AV_PIX_FMT_BGRA, c->width,
                                            c->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!raw)
-        throw av::AvError("sws_getCachedContext", AVERROR(EINVAL));
+        throw av::AvError("sws_getCachedContext", AVERROR(EINVAL), av::Side::writing);
     scaler.reset(raw);
     sws_setColorspaceDetails(raw, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
                              1 << 16, 1 << 16);
@@ -194,9 +205,10 @@ void ExportEncoder::drainAudio(bool all)
         av_frame_unref(sound_.get());
         sound_->format = AV_SAMPLE_FMT_FLTP;
         sound_->sample_rate = sampleRate;
-        av::check(av_channel_layout_copy(&sound_->ch_layout, &c->ch_layout), "av_channel_layout_copy");
+        av::check(av_channel_layout_copy(&sound_->ch_layout, &c->ch_layout),
+                  "av_channel_layout_copy", av::Side::writing);
         sound_->nb_samples = size;
-        av::check(av_frame_get_buffer(sound_.get(), 0), "av_frame_get_buffer");
+        av::check(av_frame_get_buffer(sound_.get(), 0), "av_frame_get_buffer", av::Side::writing);
         const int available = std::min(av_audio_fifo_size(fifo_), size);
         av_audio_fifo_read(fifo_, reinterpret_cast<void **>(sound_->data), available);
         for (int ch = 0; ch < 2; ++ch)
@@ -214,7 +226,7 @@ void ExportEncoder::writeAudio(const float *left, const float *right, int count)
         return;
     void *planes[2] = {const_cast<float *>(left), const_cast<float *>(right)};
     if (av_audio_fifo_write(fifo_, planes, count) < count)
-        throw av::AvError("av_audio_fifo_write", AVERROR(ENOMEM));
+        throw av::AvError("av_audio_fifo_write", AVERROR(ENOMEM), av::Side::writing);
     samples_ += count;
     drainAudio(false);
 }
@@ -240,8 +252,8 @@ void ExportEncoder::finish()
         drainAudio(true);
         encode(audioCodec_.get(), audioStream_, nullptr);
     }
-    av::check(av_write_trailer(output_.get()), "av_write_trailer");
-    av::check(avio_closep(&output_->pb), "avio_closep");
+    av::check(av_write_trailer(output_.get()), "av_write_trailer", av::Side::writing);
+    av::check(avio_closep(&output_->pb), "avio_closep", av::Side::writing);
 }
 
 // ---- sound of the edited video
@@ -295,23 +307,30 @@ public:
                 ended_ = true;
                 return false;
             }
-            if (received != AVERROR(EAGAIN))
-                av::check(received, "avcodec_receive_frame");
-            const int read = av_read_frame(input_.get(), packet_.get());
-            if (read == AVERROR_EOF) {
+            if (received == AVERROR_INVALIDDATA)
+                continue;
+            // A damaged movie ends where reading or decoding fails; the sound
+            // before it is kept and silence follows.
+            if (received != AVERROR(EAGAIN)) {
+                ended_ = true;
+                return false;
+            }
+            const int read = draining_ ? AVERROR_EOF : av_read_frame(input_.get(), packet_.get());
+            if (read < 0) {
                 if (draining_) {
                     ended_ = true;
                     return false;
                 }
                 draining_ = true;
-                av::check(avcodec_send_packet(decoder_.get(), nullptr), "avcodec_send_packet");
+                avcodec_send_packet(decoder_.get(), nullptr);
                 continue;
             }
-            av::check(read, "av_read_frame");
             if (packet_->stream_index == stream_) {
                 const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
-                if (sent < 0 && sent != AVERROR_INVALIDDATA)
-                    av::check(sent, "avcodec_send_packet");
+                if (sent < 0 && sent != AVERROR_INVALIDDATA) {
+                    draining_ = true;
+                    avcodec_send_packet(decoder_.get(), nullptr);
+                }
             }
             av_packet_unref(packet_.get());
         }
@@ -670,8 +689,6 @@ private:
     std::exception_ptr error_;
 };
 
-QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
-
 // An export writes "." + a UUID + ".mp4" beside its target and holds an
 // advisory lock on it until the file is renamed into place or removed. The
 // kernel drops the lock of a killed process, so such a file that nobody holds
@@ -843,14 +860,14 @@ double exportVideo(const QString &movie, const RenderPlan &plan, const QString &
         written = encoder.videoFrames();
     } catch (const av::AvError &error) {
         cancel.throwIfCancelled();
-        throw RenderError::exportFailed(error.message());
+        throw RenderError::exportFailed(error.message(), error.detail());
     } catch (const RenderError &) {
         cancel.throwIfCancelled();
         throw;
     }
     cancel.throwIfCancelled();
     if (std::rename(temporary.toLocal8Bit().constData(), target.toLocal8Bit().constData()) != 0)
-        throw FileError(systemText(errno));
+        throw FileError::fromErrno(errno, target);
     if (reporter.joinable()) {
         reporter.request_stop();
         reporter.join();

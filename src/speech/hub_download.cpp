@@ -13,6 +13,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <cerrno>
+#include <exception>
 #include <memory>
 
 namespace qs::speech {
@@ -35,7 +37,21 @@ QString describe(QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && status != 200)
         return QStringLiteral("the model hub answered %1").arg(status);
-    return reply->errorString();
+    switch (reply->error()) {
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("the model hub's certificate isn't trusted");
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("the model hub took too long to answer");
+    default:
+        return QStringLiteral("the model hub can't be reached");
+    }
+}
+
+// The failure of a file being written, by the device's error and errno.
+FileError writeFailure(const QFile &file, int code)
+{
+    return FileError::fromErrno(file.error() == QFileDevice::ResourceError ? ENOSPC : code, file.fileName());
 }
 
 QUrl joined(const QUrl &hub, const QString &path)
@@ -63,6 +79,7 @@ void runReply(QNetworkReply *reply, const CancelToken &cancel, const std::functi
     QEventLoop loop;
     bool cancelled = false;
     QString failure;
+    std::exception_ptr unsaved; // a file that couldn't be written: told as it is
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &target) {
         if (!isAllowedHubAddress(target)) {
             failure = QStringLiteral("the model hub redirected to an address that is not allowed");
@@ -72,6 +89,9 @@ void runReply(QNetworkReply *reply, const CancelToken &cancel, const std::functi
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
         try {
             sink(reply->readAll());
+        } catch (const FileError &) {
+            unsaved = std::current_exception();
+            reply->abort();
         } catch (const QsError &e) {
             failure = e.message();
             reply->abort();
@@ -90,6 +110,8 @@ void runReply(QNetworkReply *reply, const CancelToken &cancel, const std::functi
         loop.exec();
     if (cancelled || cancel.isCancelled())
         throw Cancelled();
+    if (unsaved)
+        std::rethrow_exception(unsaved);
     if (!failure.isEmpty())
         throw DownloadError(QStringLiteral("The speech model could not be downloaded: %1.").arg(failure));
     if (reply->error() != QNetworkReply::NoError
@@ -97,6 +119,8 @@ void runReply(QNetworkReply *reply, const CancelToken &cancel, const std::functi
         throw DownloadError(QStringLiteral("The speech model could not be downloaded: %1.").arg(describe(reply)));
     try {
         sink(reply->readAll());
+    } catch (const FileError &) {
+        throw;
     } catch (const QsError &e) {
         throw DownloadError(QStringLiteral("The speech model could not be downloaded: %1.").arg(e.message()));
     }
@@ -177,7 +201,7 @@ void downloadRepositoryFiles(const QUrl &hub, const QString &repository, const Q
         cancel.throwIfCancelled();
         QFile out(QDir(folder).filePath(f.path));
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw FileError(out.errorString());
+            throw writeFailure(out, errno);
         QCryptographicHash hash(f.sha256.isEmpty() ? QCryptographicHash::Sha1 : QCryptographicHash::Sha256);
         if (f.sha256.isEmpty())
             hash.addData(QByteArray("blob ") + QByteArray::number(f.size) + QByteArray(1, '\0'));
@@ -191,14 +215,14 @@ void downloadRepositoryFiles(const QUrl &hub, const QString &repository, const Q
             if (got > f.size)
                 throw QsError(QStringLiteral("%1 is larger than the model hub said").arg(f.path));
             if (out.write(chunk) != chunk.size())
-                throw QsError(out.errorString());
+                throw writeFailure(out, errno);
             hash.addData(chunk);
             received += chunk.size();
             if (progress && total > 0)
                 progress(std::min(1.0, double(received) / double(total)));
         });
         if (!out.flush())
-            throw FileError(out.errorString());
+            throw writeFailure(out, errno);
         out.close();
         if (got != f.size)
             throw DownloadError(QStringLiteral("The speech model could not be downloaded: %1 arrived incomplete.").arg(f.path));

@@ -84,10 +84,9 @@ void makeResampler(Track &track, const AVFrame &frame)
 
 void convert(Track &track, const AVFrame &frame)
 {
-    if (frame.nb_samples <= 0)
+    // A frame without a rate or channels holds nothing that can be heard.
+    if (frame.nb_samples <= 0 || frame.sample_rate <= 0 || frame.ch_layout.nb_channels <= 0)
         return;
-    if (frame.sample_rate <= 0 || frame.ch_layout.nb_channels <= 0)
-        fail(Kind::unreadable);
     const bool changed = !track.resampler || frame.sample_rate != track.inRate || frame.format != track.inFormat
         || av_channel_layout_compare(&frame.ch_layout, &track.frameLayout) != 0;
     if (changed) {
@@ -111,18 +110,22 @@ void convert(Track &track, const AVFrame &frame)
     track.samples.resize(at + size_t(got));
 }
 
-// Sends one packet (or the flush when packet is null) and converts every frame it yields.
-void decode(Track &track, const AVPacket *packet, AVFrame &frame)
+// Sends one packet (or the flush when packet is null) and converts every frame
+// it yields. A damaged packet gives nothing; false when the decoder fails
+// otherwise, which ends the track's sound there.
+bool decode(Track &track, const AVPacket *packet, AVFrame &frame)
 {
     const int sent = avcodec_send_packet(track.decoder.get(), packet);
-    if (sent < 0 && sent != AVERROR_EOF)
-        fail(Kind::unreadable);
+    if (sent < 0 && sent != AVERROR_EOF && sent != AVERROR_INVALIDDATA)
+        return false;
     for (;;) {
         const int got = avcodec_receive_frame(track.decoder.get(), &frame);
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
-            return;
+            return true;
+        if (got == AVERROR_INVALIDDATA)
+            continue;
         if (got < 0)
-            fail(Kind::unreadable);
+            return false;
         convert(track, frame);
         av_frame_unref(&frame);
     }
@@ -155,24 +158,22 @@ std::vector<float> mix(std::vector<std::unique_ptr<Track>> &tracks)
 
 std::vector<float> load(const QString &movie, const CancelToken &cancel)
 {
-    av::installQuietLog();
-    // A FIFO or device under the movie's name would block or never end.
-    if (!isRegularFile(movie))
+    av::InputContext input;
+    try {
+        input = av::openInput(QFile::encodeName(movie).toStdString());
+    } catch (const av::AvError &) {
         fail(Kind::unreadable);
-    AVFormatContext *raw = nullptr;
-    // On failure avformat_open_input frees the context itself and leaves raw null.
-    if (avformat_open_input(&raw, QFile::encodeName(movie).constData(), nullptr, nullptr) < 0)
-        fail(Kind::unreadable);
-    av::InputContext input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
-        fail(Kind::unreadable);
+    }
 
     std::vector<std::unique_ptr<Track>> tracks;
     std::vector<int> trackOfStream(input->nb_streams, -1);
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream *stream = input->streams[i];
-        if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+        // Only the sound is read, so damage to the picture alone doesn't end it.
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
+            input->streams[i]->discard = AVDISCARD_ALL;
             continue;
+        }
         const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
         if (!codec)
             fail(Kind::unreadable);
@@ -193,28 +194,43 @@ std::vector<float> load(const QString &movie, const CancelToken &cancel)
     if (tracks.empty())
         fail(Kind::noSound);
 
+    // A damaged movie (cut off, overwritten) ends where reading or decoding
+    // fails: what came before is kept.
     av::Packet packet = av::allocPacket();
     av::Frame frame = av::allocFrame();
+    bool damaged = false;
+    std::vector<bool> stopped(tracks.size(), false);
     for (;;) {
         cancel.throwIfCancelled();
         const int read = av_read_frame(input.get(), packet.get());
         if (read == AVERROR_EOF)
             break;
-        if (read < 0)
-            fail(Kind::unreadable);
+        if (read < 0) {
+            damaged = true;
+            break;
+        }
         const int index = packet->stream_index;
-        if (index >= 0 && size_t(index) < trackOfStream.size() && trackOfStream[size_t(index)] >= 0)
-            decode(*tracks[size_t(trackOfStream[size_t(index)])], packet.get(), *frame);
+        if (index >= 0 && size_t(index) < trackOfStream.size() && trackOfStream[size_t(index)] >= 0) {
+            const auto t = size_t(trackOfStream[size_t(index)]);
+            if (!stopped[t] && !decode(*tracks[t], packet.get(), *frame))
+                stopped[t] = damaged = true;
+        }
         av_packet_unref(packet.get());
     }
-    for (auto &track : tracks) {
-        decode(*track, nullptr, *frame);
-        flushResampler(*track);
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        if (!stopped[t] && !decode(*tracks[t], nullptr, *frame))
+            damaged = true;
+        flushResampler(*tracks[t]);
     }
 
+    // A track that announces a length but gives nothing was lost to damage.
+    for (const auto &track : tracks) {
+        const AVStream *stream = input->streams[track->streamIndex];
+        damaged = damaged || (stream->duration != AV_NOPTS_VALUE && stream->duration > 0);
+    }
     std::vector<float> samples = mix(tracks);
     if (samples.empty())
-        fail(Kind::noSound);
+        fail(damaged ? Kind::unreadable : Kind::noSound);
     return samples;
 }
 

@@ -438,8 +438,9 @@ TEST(WriteTestCommand, AWriteFailureIsReportedAndTheStopFails)
     const qstest::ProcessResult r = qstest::runProgram(QStringLiteral("bash"), {QStringLiteral("-c"), script});
     EXPECT_EQ(r.exitCode, 1);
     const QString err = QString::fromUtf8(r.err);
-    EXPECT_TRUE(err.contains(QStringLiteral("writer failed: File too large"))) << r.err.constData();
-    EXPECT_TRUE(err.contains(QStringLiteral("The video couldn't be saved. File too large"))) << r.err.constData();
+    const QString full = QStringLiteral("Your computer ran out of space while saving. Free some space and retry.");
+    EXPECT_TRUE(err.contains(QStringLiteral("writer failed: ") + full)) << r.err.constData();
+    EXPECT_TRUE(err.contains(QStringLiteral("The video couldn't be saved. ") + full)) << r.err.constData();
 }
 
 namespace {

@@ -25,9 +25,11 @@ using namespace qsdev;
 
 int failed(const std::exception &e)
 {
-    if (const auto *q = dynamic_cast<const qs::QsError *>(&e))
+    if (const auto *q = dynamic_cast<const qs::QsError *>(&e)) {
         err() << q->message() << '\n';
-    else
+        if (!q->detail().isEmpty())
+            err() << "  detail: " << q->detail() << '\n';
+    } else
         err() << e.what() << '\n';
     err().flush();
     return 1;

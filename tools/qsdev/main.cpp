@@ -147,6 +147,8 @@ int main(int argc, char **argv)
         return 130;
     } catch (const qs::QsError &e) {
         err() << "qsdev " << name << ": " << e.message() << '\n';
+        if (!e.detail().isEmpty())
+            err() << "  detail: " << e.detail() << '\n';
         return 1;
     } catch (const std::exception &e) {
         err() << "qsdev " << name << ": " << e.what() << '\n';

@@ -1,0 +1,282 @@
+// What a teacher reads when something goes wrong is a sentence of this app:
+// never a library's function, the system's error words or a parser's message.
+#include "board_movie.h"
+
+#include "accounts/account_client.h"
+#include "accounts/secret_store.h"
+#include "library/lecture_folders.h"
+#include "notes/board_snapshots.h"
+#include "notes/server_notes_provider.h"
+#include "platform/atomic_file.h"
+#include "reels/class_material.h"
+#include "reels/movie_player.h"
+#include "reels/video_export.h"
+#include "server/test_server.h"
+#include "speech/hub_download.h"
+#include "support/test_support.h"
+#include "transcription/audio_samples.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <sys/mount.h>
+
+namespace {
+
+using namespace qs;
+
+// The words a library or the system would have put in a message.
+QStringList rawWords()
+{
+    QStringList words;
+    for (int code = 1; code < 134; ++code) {
+        const QString text = QString::fromLocal8Bit(std::strerror(code));
+        if (!text.startsWith(QStringLiteral("Unknown error")))
+            words << text;
+    }
+    words << QStringLiteral("Unknown error") << QStringLiteral("Success");
+    for (const int code : {AVERROR_INVALIDDATA, AVERROR_EOF, AVERROR_DEMUXER_NOT_FOUND, AVERROR_DECODER_NOT_FOUND,
+                           AVERROR_PATCHWELCOME, AVERROR_BUG, AVERROR_EXTERNAL, AVERROR_UNKNOWN})
+        words << QString::fromStdString(av::errorText(code));
+    for (const char *json : {"[", "{", "{\"a\":}", "{\"a\" 1}", "{} x", "\"\\q\"", "{\"a\":1,}"}) {
+        QJsonParseError error{};
+        QJsonDocument::fromJson(json, &error);
+        if (error.error != QJsonParseError::NoError)
+            words << error.errorString();
+    }
+    words.removeDuplicates();
+    return words;
+}
+
+// Empty when text is plain, else what gives it away.
+QString rawPartOf(const QString &text)
+{
+    static const QStringList words = rawWords();
+    static const QRegularExpression function(
+        QStringLiteral(R"(\b(av|avio|avcodec|avformat|avfilter|sws|swr)_\w+|\bQ[A-Z]\w+|::|errno|\bJSON\b)"));
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("(empty)");
+    if (const auto match = function.match(text); match.hasMatch())
+        return match.captured();
+    for (const QString &word : words)
+        if (text.contains(word, Qt::CaseInsensitive))
+            return word;
+    if (text.contains(QLatin1Char('/')))
+        return QStringLiteral("a path");
+    return {};
+}
+
+// The text the app shows for what work threw; empty when it succeeded.
+QString shown(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const Cancelled &) {
+        return QStringLiteral("(cancelled)");
+    } catch (...) {
+        return userMessage(std::current_exception(), QStringLiteral("(no text)"));
+    }
+    return {};
+}
+
+struct Case {
+    QString name;
+    std::function<void()> work;
+    QString expected; // the Part's text, when it has one
+};
+
+void expectPlain(const std::vector<Case> &cases)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString text = shown(c.work);
+        EXPECT_FALSE(text.isEmpty()) << "no failure";
+        EXPECT_EQ(rawPartOf(text), QString()) << text.toStdString();
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(text, c.expected);
+        }
+    }
+}
+
+const QString kUnreadable = QStringLiteral("The video couldn't be read.");
+const QString kNoSound = QStringLiteral("The sound in this recording couldn't be read.");
+const QString kOutOfSpace = QStringLiteral("Your computer ran out of space while saving. Free some space and retry.");
+
+RenderPlan reelOf(const QString &movie, double seconds)
+{
+    return ClassMaterial(movie, seconds).reel(TimeRange{0.5, 2.5}, std::nullopt, CaptionScript::hinglish, 1);
+}
+
+TEST(FailureTexts, BrokenMoviesAreToldInTheAppsOwnWords)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing.mov"));
+    const QString empty = dir.filePath(QStringLiteral("empty.mov"));
+    qstest::writeFile(empty, {});
+    const QString random = dir.filePath(QStringLiteral("random.mov"));
+    QByteArray noise(256 * 1024, Qt::Uninitialized);
+    QRandomGenerator generator(26);
+    for (char &b : noise)
+        b = char(generator.bounded(256));
+    qstest::writeFile(random, noise);
+    const QString folder = dir.filePath(QStringLiteral("folder.mov"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    std::vector<Case> cases;
+    for (const auto &[kind, movie] : {std::pair{"missing", missing}, std::pair{"zero-byte", empty},
+                                      std::pair{"random", random}, std::pair{"directory", folder}}) {
+        const QString name = QString::fromLatin1(kind);
+        const RenderPlan plan = reelOf(movie, 3);
+        const QString target = dir.filePath(name + QStringLiteral(".mp4"));
+        cases.push_back({name + QStringLiteral(" movie: sound"), [movie] { AudioSamples::load(movie); }, kNoSound});
+        cases.push_back({name + QStringLiteral(" movie: board pictures"),
+                         [movie, &dir] {
+                             BoardSnapshots::extract(movie, {}, dir.path(), QStringLiteral("snapshots"), {});
+                         },
+                         kUnreadable});
+        cases.push_back({name + QStringLiteral(" movie: still"),
+                         [movie, plan] { VideoRenderer::still(movie, plan, 1); }, kUnreadable});
+        cases.push_back({name + QStringLiteral(" movie: export"),
+                         [movie, plan, target] { VideoRenderer::exportVideo(movie, plan, target, {}); }, kUnreadable});
+        cases.push_back({name + QStringLiteral(" movie: player"),
+                         [movie, plan] { VideoRenderer::playerItem(movie, plan); }, kUnreadable});
+    }
+    expectPlain(cases);
+}
+
+// A small file system mounted over a folder for one test, full or read-only.
+class Mounted {
+public:
+    Mounted(const QString &path, bool readOnly) : path_(QFile::encodeName(path))
+    {
+        QDir().mkpath(path);
+        if (mount("tmpfs", path_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=96k") != 0) {
+            error_ = errno;
+            return;
+        }
+        mounted_ = true;
+        if (readOnly && mount("tmpfs", path_.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=96k") != 0)
+            error_ = errno;
+    }
+    ~Mounted()
+    {
+        if (mounted_)
+            umount2(path_.constData(), MNT_DETACH);
+    }
+    bool ok() const { return mounted_ && error_ == 0; }
+    QString why() const { return QString::fromLocal8Bit(std::strerror(error_)); }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+TEST(FailureTexts, FullAndReadOnlyFoldersAreToldInTheAppsOwnWords)
+{
+    QTemporaryDir dir;
+    const QString movie = dir.filePath(QStringLiteral("original.mov"));
+    appstest::writeBoardMovie(movie, 8);
+    const QString fullFolder = dir.filePath(QStringLiteral("full"));
+    const QString lockedFolder = dir.filePath(QStringLiteral("locked"));
+    Mounted full(fullFolder, false);
+    Mounted locked(lockedFolder, true);
+    if (!full.ok() || !locked.ok())
+        GTEST_SKIP() << "a small file system can't be mounted here (" << full.why().toStdString() << ", "
+                     << locked.why().toStdString() << "); this test needs to run as root";
+    // The last bytes of the full folder go to a file that stays.
+    QFile filler(QDir(fullFolder).filePath(QStringLiteral("filler")));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+
+    const RenderPlan plan = reelOf(movie, 8);
+    const QByteArray document(64 * 1024, ' ');
+    const QString readOnly = QStringLiteral("The folder is read-only, so nothing can be saved there.");
+    std::vector<Case> cases{
+        {"export into a full folder",
+         [&] { VideoRenderer::exportVideo(movie, plan, QDir(fullFolder).filePath("reel.mp4"), {}); },
+         QStringLiteral("The video couldn't be saved. ") + kOutOfSpace},
+        {"export into a read-only folder",
+         [&] { VideoRenderer::exportVideo(movie, plan, QDir(lockedFolder).filePath("reel.mp4"), {}); },
+         QStringLiteral("The video couldn't be saved. ") + readOnly},
+        {"board pictures into a full folder",
+         [&] { BoardSnapshots::extract(movie, {}, fullFolder, QStringLiteral("snapshots"), {}); }, kOutOfSpace},
+        {"board pictures into a read-only folder",
+         [&] { BoardSnapshots::extract(movie, {}, lockedFolder, QStringLiteral("snapshots"), {}); }, readOnly},
+        {"a document into a full folder",
+         [&] { writeFileAtomically(QDir(fullFolder).filePath("transcript.json"), document); }, kOutOfSpace},
+        {"a document into a read-only folder",
+         [&] { writeFileAtomically(QDir(lockedFolder).filePath("transcript.json"), document); }, readOnly},
+        {"a class folder in a read-only library",
+         [&] { LectureFolders::create(lockedFolder, QDateTime::currentDateTime()); }, readOnly},
+    };
+    expectPlain(cases);
+    EXPECT_EQ(QDir(fullFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("filler")});
+}
+
+TEST(FailureTexts, BadServerAnswersAreToldInTheAppsOwnWords)
+{
+    qstest::TestServer server;
+    auto store = std::make_shared<MemoryStore>();
+    const AccountClient client([&] { return std::optional<QUrl>(server.url()); }, store, QStringLiteral("Laptop"));
+    const QString email = QStringLiteral("t@example.test");
+    const auto signIn = [&] {
+        client.requestLink(email, QString());
+        client.signIn(*server.lastToken(email));
+    };
+    const QString session = server.signIn();
+    ServerNotesProvider notes(ServerAccess(server.url(), session), QUuid::createUuid());
+    const std::vector<SectionText> sections{{0, 60, {TranscriptWord{QStringLiteral("aaj"), 1, 1.4, false}}}};
+    const auto writeNotes = [&] { notes.write(sections, QStringLiteral("Plants"), CaptionScript::hinglish); };
+
+    struct Answer {
+        const char *name;
+        QString path;
+        qstest::TestServer::Answer answer;
+        std::function<void()> call;
+    };
+    const Answer answers[] = {
+        {"sign-in: an unterminated list", "v1/auth/exchange", {.body = "["}, signIn},
+        {"sign-in: an answer without a session", "v1/auth/exchange", {.body = R"({"account":{}})"}, signIn},
+        {"sign-in: a page instead of an answer", "v1/auth/exchange",
+         {.status = 502, .body = "<html>Bad gateway</html>"}, signIn},
+        {"notes: an unterminated object", "v1/notes", {.body = R"({"sections":[{)"}, writeNotes},
+        {"notes: sections of the wrong kind", "v1/notes", {.body = R"({"sections":[1]})"}, writeNotes},
+        {"notes: an error page", "v1/notes", {.status = 500, .body = "Internal Server Error"}, writeNotes},
+    };
+    QTemporaryDir models;
+    std::vector<Case> cases{
+        {"a model hub that can't be reached",
+         [&] {
+             // Port 1 on this computer: nothing listens there.
+             speech::downloadRepositoryFiles(QUrl(QStringLiteral("http://127.0.0.1:1/")), QStringLiteral("o/r"),
+                                             {QStringLiteral("config.json")}, models.path(), {}, {});
+         },
+         QStringLiteral("The speech model could not be downloaded: the model hub can't be reached.")}};
+    for (const Answer &a : answers)
+        cases.push_back({QString::fromLatin1(a.name),
+                         [&server, &a] {
+                             qstest::TestServer::Answer answer = a.answer;
+                             answer.path = a.path;
+                             server.script(answer);
+                             a.call();
+                         },
+                         {}});
+    expectPlain(cases);
+}
+
+} // namespace
