@@ -349,9 +349,8 @@ TEST(AppModelDelete, OnAFullDiskDeletionsFailAndTheDocumentsStay)
 
     model->deleteReel(lecture.reels[0].id, lecture.id);
     EXPECT_EQ(model->toast()->kind, ToastKind::error);
-    EXPECT_TRUE(model->toast()->text.startsWith("The reel couldn't be deleted: Couldn't write"))
-        << model->toast()->text.toStdString();
-    EXPECT_TRUE(model->toast()->text.contains("No space left on device")) << model->toast()->text.toStdString();
+    EXPECT_EQ(model->toast()->text,
+              "The reel couldn't be deleted: Your computer ran out of space while saving. Free some space and retry.");
     EXPECT_EQ(model->store()->lecture(lecture.id)->reels.size(), 2);
 
     runToEnd(model->deleteSection(lecture.sections[0].id, lecture.id));

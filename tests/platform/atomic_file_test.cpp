@@ -42,7 +42,7 @@ TEST(AtomicFile, AWriteThatCannotGrowAFileFailsAndKeepsTheOldBytes)
         const auto child = qstest::runProgram(QStringLiteral(QS_ATOMIC_WRITE_CHILD), {path, QString::number(c.size)});
         EXPECT_FALSE(child.crashed);
         EXPECT_EQ(child.exitCode, 1) << "the write said it succeeded";
-        EXPECT_TRUE(child.err.contains("Couldn't write")) << child.err.toStdString();
+        EXPECT_TRUE(child.err.contains("ran out of space")) << child.err.toStdString();
         if (c.existing) {
             EXPECT_EQ(qstest::readFile(path), old);
         }
@@ -123,7 +123,8 @@ TEST(AtomicFile, AFullDiskFailsTheWriteAndKeepsTheOldBytes)
             writeFileAtomically(path, QByteArray(size, 'n'));
             ADD_FAILURE() << "the write said it succeeded";
         } catch (const FileError &error) {
-            EXPECT_TRUE(error.message().contains("No space left on device")) << error.what();
+            EXPECT_TRUE(error.message().contains("ran out of space")) << error.what();
+            EXPECT_TRUE(error.detail().contains("No space left on device")) << error.detail().toStdString();
         }
         EXPECT_EQ(qstest::readFile(path), old);
         EXPECT_EQ(entries(disk->path()), (QStringList{".filler", "reels.json"}));
