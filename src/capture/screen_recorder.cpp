@@ -136,21 +136,18 @@ public:
     void pause(double hostTime) override
     {
         std::lock_guard guard(writerLock_);
+        keepAliveAt_ = kNoKeepAlive; // a keep-alive from before the pause has nothing to add
         if (writer_)
             writer_->pause(hostTime);
     }
     void resume(double hostTime) override
     {
         std::lock_guard guard(writerLock_);
+        keepAliveAt_ = kNoKeepAlive;
         if (writer_)
             writer_->resume(hostTime);
     }
-    void keepAlive(double hostTime) override
-    {
-        std::lock_guard guard(writerLock_);
-        if (writer_)
-            writer_->keepAlive(hostTime);
-    }
+    void keepAlive(double hostTime) override { keepAliveAt_ = hostTime; }
     RecordingTimeline timeline() const override
     {
         std::lock_guard guard(writerLock_);
@@ -204,6 +201,7 @@ private:
     void drawCursor(AVFrame &frame, const QRectF &origin);
     void captureLoop();
     void microphoneLoop();
+    void keepFramesAlive(bool grabbed);
     void streamStopped(const QString &why);
     void shutDown();
 
@@ -219,6 +217,9 @@ private:
 
     mutable std::mutex writerLock_;
     std::unique_ptr<MovieWriter> writer_;
+    // The latest keep-alive the engine asked for, done on the capture thread.
+    static constexpr double kNoKeepAlive = -1;
+    std::atomic<double> keepAliveAt_{kNoKeepAlive};
     mutable std::mutex levelLock_;
     double level_ = 0;
 
@@ -333,21 +334,16 @@ void X11ScreenRecorder::start(const RecordingRequest &request)
     if (hasDamage)
         watchDamage(windowID_ ? *windowID_ : display_.screen->root);
 
-    // A first grab proves the capture works before anything is written; it is
-    // kept as a copy of its own until the writer is ready.
-    av::Frame grabbed;
-    double firstTime = 0;
-    if (grab(grabbed, firstTime) != Grab::frame)
-        throw missing();
-    av::Frame first(av_frame_clone(grabbed.get()));
-    if (!first)
-        throw missing();
-
     auto writer = MovieWriter::create(request.movieURL(), pixelWidth_, pixelHeight_, request.microphoneID.has_value());
     {
         std::lock_guard guard(writerLock_);
         writer_ = std::move(writer);
     }
+    const auto dropWriter = [this] {
+        shutDown();
+        std::lock_guard guard(writerLock_);
+        writer_.reset(); // removes the movie file it had begun
+    };
     if (request.microphoneID) {
         const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 1};
         pa_buffer_attr attr{};
@@ -358,12 +354,18 @@ void X11ScreenRecorder::start(const RecordingRequest &request)
         microphone_.reset(pa_simple_new(nullptr, "Quillstead", PA_STREAM_RECORD, device.constData(),
                                         "Recording a class", &spec, nullptr, &attr, &error));
         if (!microphone_) {
-            shutDown();
-            std::lock_guard guard(writerLock_);
-            writer_.reset(); // removes the movie file it had begun
+            dropWriter();
             throw RecordingError(RecordingError::Case::microphoneMissing);
         }
         microphoneThread_ = std::thread([this] { microphoneLoop(); });
+    }
+    // The first grab, once the writer can take it, opens the movie and proves
+    // that the capture works.
+    av::Frame first;
+    double firstTime = 0;
+    if (grab(first, firstTime) != Grab::frame) {
+        dropWriter();
+        throw missing();
     }
     {
         std::lock_guard guard(writerLock_);
@@ -522,7 +524,8 @@ void X11ScreenRecorder::captureLoop()
         double hostTime = 0;
         // A window that went away damages nothing, so it is looked for once a second.
         const bool due = changedSinceLastGrab() || (windowID_ && frames % 30 == 0);
-        switch (due ? grab(frame, hostTime) : Grab::skipped) {
+        const Grab grabbed = due ? grab(frame, hostTime) : Grab::skipped;
+        switch (grabbed) {
         case Grab::frame: {
             std::lock_guard guard(writerLock_);
             if (writer_)
@@ -538,6 +541,7 @@ void X11ScreenRecorder::captureLoop()
             streamStopped(QStringLiteral("The connection to the display server was lost."));
             return;
         }
+        keepFramesAlive(grabbed == Grab::frame);
         ++frames;
         if (displayOutput_ && frames % 30 == 0 && !displayBounds(*displayOutput_)) {
             streamStopped(xcb_connection_has_error(conn()) ? QStringLiteral("The connection to the display server was lost.")
@@ -552,14 +556,38 @@ void X11ScreenRecorder::captureLoop()
     }
 }
 
+// The engine's keep-alive, and the repeats that keep key frames close on a
+// still picture, on the capture's own turn.
+void X11ScreenRecorder::keepFramesAlive(bool grabbed)
+{
+    const double keepAliveAt = keepAliveAt_.exchange(kNoKeepAlive);
+    if (grabbed && keepAliveAt == kNoKeepAlive)
+        return;
+    std::lock_guard guard(writerLock_);
+    if (!writer_)
+        return;
+    if (keepAliveAt != kNoKeepAlive)
+        writer_->keepAlive(keepAliveAt);
+    if (!grabbed)
+        writer_->keepKeyFrames(InputMonitor::hostSeconds());
+}
+
 void X11ScreenRecorder::microphoneLoop()
 {
     nameThread(kRecorderThread);
     std::vector<std::int16_t> chunk(kMicChunkSamples);
     while (!stopping_) {
         int error = 0;
-        if (pa_simple_read(microphone_.get(), chunk.data(), chunk.size() * sizeof(std::int16_t), &error) < 0)
-            return; // the sound server went away; the movie goes on without more sound
+        if (pa_simple_read(microphone_.get(), chunk.data(), chunk.size() * sizeof(std::int16_t), &error) < 0) {
+            // Unplugged, or its server went away: the movie goes on without sound.
+            {
+                std::lock_guard guard(levelLock_);
+                level_ = 0;
+            }
+            if (!stopping_ && onMicrophoneStopped)
+                onMicrophoneStopped();
+            return;
+        }
         const double now = InputMonitor::hostSeconds();
         const pa_usec_t latency = pa_simple_get_latency(microphone_.get(), &error);
         // The chunk's first sample was heard this long before it was read.

@@ -201,13 +201,24 @@ TEST_F(MovieWriterTest, SoundIsPlacedOnTheVideoTimeLineWithoutOverlaps)
     writer->appendAudio(*sound(1.0), 99.0);  // before the first frame: dropped
     writer->appendVideo(*picture(10), 100.0);
     writer->appendAudio(*sound(1.0), 100.0); // 0 to 1
-    writer->appendAudio(*sound(1.0), 100.5); // overlaps: moved to 1, ends at 2
+    writer->appendAudio(*sound(1.0), 100.97); // overlaps by a jitter: moved to 1, ends at 2
     writer->pause(103.0);
     writer->appendAudio(*sound(1.0), 104.0); // during the pause: dropped
     writer->resume(105.0);
     EXPECT_DOUBLE_EQ(writer->finish(106.0), 4.0);
     const Movie movie = readMovie(path());
     EXPECT_NEAR(movie.audioSeconds, 2.0, 0.03);
+}
+
+TEST_F(MovieWriterTest, SoundThatRunsFarAheadOfThePictureLosesTheOverlap)
+{
+    auto writer = make(true);
+    writer->appendVideo(*picture(10), 100.0);
+    writer->appendAudio(*sound(1.0), 100.0); // 0 to 1
+    writer->appendAudio(*sound(1.0), 100.5); // half a second ahead: from 0.5, its first half dropped
+    writer->appendAudio(*sound(1.0), 101.5); // in step again: 1.5 to 2.5
+    EXPECT_DOUBLE_EQ(writer->finish(103.0), 3.0);
+    EXPECT_NEAR(readMovie(path()).audioSeconds, 2.5, 0.03);
 }
 
 TEST_F(MovieWriterTest, WritesQuickTimeHevcWithMonoAac)
@@ -236,8 +247,13 @@ TEST_F(MovieWriterTest, KeyFramesAreAtMostTwoSecondsApart)
     int n = 0;
     for (; n < 150; ++n)
         writer->appendVideo(*picture(n), 100.0 + n / 30.0);
-    for (double h = 105.0; h <= 110.0; h += 0.5)
-        writer->keepAlive(h);
+    // The engine's ticks, out of phase with the frames, and the capture's turns.
+    for (int turn = 150; turn < 300; ++turn) {
+        const double h = 100.0 + turn / 30.0;
+        if (turn % 15 == 7)
+            writer->keepAlive(h);
+        writer->keepKeyFrames(h);
+    }
     writer->finish(110.0);
     ASSERT_EQ(writer->droppedFrames(), 0);
     const Movie movie = readMovie(path());
