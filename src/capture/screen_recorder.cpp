@@ -4,6 +4,7 @@
 #include "capture/microphone_level_monitor.h"
 #include "capture/movie_writer.h"
 #include "platform/ffmpeg.h"
+#include "platform/pulse.h"
 #include "platform/xcb.h"
 
 #include <xcb/composite.h>
@@ -67,6 +68,9 @@ namespace {
 
 constexpr double kFrameInterval = 1.0 / 30.0;
 constexpr int kMicChunkSamples = 480; // 10 ms at 48 kHz
+// How often the microphone is looked for: a stream whose source goes away may
+// be moved to another one rather than end.
+constexpr auto kMicrophoneCheck = std::chrono::milliseconds(250);
 constexpr char kRecorderThread[] = "app.quillstead.recorder";
 
 void nameThread(const char *name)
@@ -224,6 +228,7 @@ private:
     double level_ = 0;
 
     std::unique_ptr<pa_simple, PulseDeleter> microphone_;
+    std::string microphoneName_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> reportedStop_{false};
     std::thread captureThread_;
@@ -351,6 +356,7 @@ void X11ScreenRecorder::start(const RecordingRequest &request)
         attr.fragsize = kMicChunkSamples * 2;
         int error = 0;
         const QByteArray device = request.microphoneID->toUtf8();
+        microphoneName_ = device.toStdString();
         microphone_.reset(pa_simple_new(nullptr, "Quillstead", PA_STREAM_RECORD, device.constData(),
                                         "Recording a class", &spec, nullptr, &attr, &error));
         if (!microphone_) {
@@ -575,10 +581,32 @@ void X11ScreenRecorder::keepFramesAlive(bool grabbed)
 void X11ScreenRecorder::microphoneLoop()
 {
     nameThread(kRecorderThread);
+    // The microphone is watched on a connection of this thread's own when the
+    // server lists it by the name it was opened with.
+    std::optional<pulse::Client> watch;
+    try {
+        watch.emplace(pulse::Client::connect("Quillstead"));
+        if (!watch->source(microphoneName_))
+            watch.reset();
+    } catch (const QsError &) {
+        watch.reset();
+    }
+    auto nextCheck = std::chrono::steady_clock::now() + kMicrophoneCheck;
+    const auto present = [&] {
+        if (!watch || std::chrono::steady_clock::now() < nextCheck)
+            return true;
+        nextCheck += kMicrophoneCheck;
+        try {
+            return watch->source(microphoneName_).has_value();
+        } catch (const QsError &) {
+            return false;
+        }
+    };
     std::vector<std::int16_t> chunk(kMicChunkSamples);
     while (!stopping_) {
         int error = 0;
-        if (pa_simple_read(microphone_.get(), chunk.data(), chunk.size() * sizeof(std::int16_t), &error) < 0) {
+        if (pa_simple_read(microphone_.get(), chunk.data(), chunk.size() * sizeof(std::int16_t), &error) < 0
+            || !present()) {
             // Unplugged, or its server went away: the movie goes on without sound.
             {
                 std::lock_guard guard(levelLock_);
@@ -588,10 +616,12 @@ void X11ScreenRecorder::microphoneLoop()
                 onMicrophoneStopped();
             return;
         }
-        const double now = InputMonitor::hostSeconds();
-        const pa_usec_t latency = pa_simple_get_latency(microphone_.get(), &error);
-        // The chunk's first sample was heard this long before it was read.
-        const double hostTime = now - double(latency) / 1e6 - kMicChunkSamples / MovieWriter::audioSampleRate;
+        // Stamped by when it was read. The server's latency is left out: for a
+        // source that has just started it reports a latency that runs down
+        // from over half a second while the sound comes in real time. A
+        // backlog read in a burst after a stall is absorbed by the writer,
+        // which counts the samples.
+        const double hostTime = InputMonitor::hostSeconds() - kMicChunkSamples / MovieWriter::audioSampleRate;
         {
             std::lock_guard guard(levelLock_);
             level_ = MicrophoneLevelMonitor::level(chunk);

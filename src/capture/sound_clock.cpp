@@ -14,19 +14,23 @@ double SoundClock::place(double hostTime, int samples)
     if (std::abs(drift) > resyncSeconds) {
         // A run counts only while it keeps one direction; its least delayed
         // buffer tells best how far the count is off.
-        if (farSamples_ > 0 && (drift > 0) != (nearestFarDrift_ > 0))
-            farSamples_ = 0;
-        if (farSamples_ == 0 || std::abs(drift) < std::abs(nearestFarDrift_))
+        if (inFarRun_ && (drift > 0) != (nearestFarDrift_ > 0))
+            inFarRun_ = false;
+        if (!inFarRun_) {
+            inFarRun_ = true;
+            farRunStart_ = hostTime;
             nearestFarDrift_ = drift;
-        farSamples_ += samples;
-        if (double(farSamples_) / rate_ >= resyncRunSeconds - 1e-9) {
+        } else if (std::abs(drift) < std::abs(nearestFarDrift_)) {
+            nearestFarDrift_ = drift;
+        }
+        if (hostTime + double(samples) / rate_ - farRunStart_ >= resyncRunSeconds - 1e-9) {
             anchor_ = expected() + nearestFarDrift_;
             count_ = 0;
             shift_ = 0;
-            farSamples_ = 0;
+            inFarRun_ = false;
         }
     } else {
-        farSamples_ = 0;
+        inFarRun_ = false;
         if (drift > slewSeconds)
             ++shift_;
         else if (drift < -slewSeconds)

@@ -1,5 +1,6 @@
 #include "capture/movie_writer.h"
 #include "capture/sound_clock.h"
+#include "movie_sound_test_support.h"
 
 #include <QTemporaryDir>
 
@@ -11,80 +12,12 @@
 #include <vector>
 
 using qs::MovieWriter;
+using soundtest::Gap;
+using soundtest::kRate;
 
 namespace {
-
-constexpr double kRate = 48000;
 constexpr int kChunk = 480; // the microphone's 10-ms buffers
 constexpr double kStart = 1000.0;
-
-// The movie's sound, decoded, from video time 0.
-std::vector<float> decodeSound(const QString &path)
-{
-    std::vector<float> out;
-    qs::av::InputContext input = qs::av::openInput(path.toStdString());
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (index < 0)
-        return out;
-    const AVStream *stream = input->streams[index];
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    qs::av::CodecContext decoder(avcodec_alloc_context3(codec));
-    avcodec_parameters_to_context(decoder.get(), stream->codecpar);
-    decoder->pkt_timebase = stream->time_base;
-    qs::av::check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
-    qs::av::Packet packet = qs::av::allocPacket();
-    qs::av::Frame frame = qs::av::allocFrame();
-    const auto take = [&] {
-        while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
-            if (out.empty() && frame->pts != AV_NOPTS_VALUE)
-                out.resize(std::size_t(std::max<std::int64_t>(
-                    av_rescale_q(frame->pts, stream->time_base, AVRational{1, 48000}), 0)));
-            const auto *samples = reinterpret_cast<const float *>(frame->data[0]);
-            out.insert(out.end(), samples, samples + frame->nb_samples);
-        }
-    };
-    while (av_read_frame(input.get(), packet.get()) >= 0) {
-        if (packet->stream_index == index)
-            avcodec_send_packet(decoder.get(), packet.get());
-        take();
-        av_packet_unref(packet.get());
-    }
-    avcodec_send_packet(decoder.get(), nullptr);
-    take();
-    return out;
-}
-
-double rms(const std::vector<float> &s, std::size_t from, std::size_t n)
-{
-    double sum = 0;
-    for (std::size_t i = from; i < from + n && i < s.size(); ++i)
-        sum += double(s[i]) * s[i];
-    return std::sqrt(sum / double(n));
-}
-
-// Stretches of the sound between from and to seconds that fall silent: runs of
-// 1-ms windows whose level is below a third of the tone's quieter level.
-struct Gap {
-    double at = 0;
-    double length = 0;
-};
-std::vector<Gap> silentGaps(const std::vector<float> &s, double from, double to, double quietRms)
-{
-    std::vector<Gap> gaps;
-    const std::size_t window = 48;
-    std::optional<std::size_t> start;
-    for (std::size_t i = std::size_t(from * kRate); i + window <= std::size_t(to * kRate) && i + window <= s.size();
-         i += window / 4) {
-        const bool silent = rms(s, i, window) < quietRms / 3;
-        if (silent && !start)
-            start = i;
-        if (!silent && start) {
-            gaps.push_back({double(*start) / kRate, double(i - *start) / kRate});
-            start.reset();
-        }
-    }
-    return gaps;
-}
 
 // Where the tone steps from its quieter to its louder level and back (the
 // first window of a run at the new level; silence and the way between levels
@@ -99,7 +32,7 @@ std::vector<double> levelSteps(const std::vector<float> &s, double to, double qu
     std::size_t candidateAt = 0;
     int run = 0;
     for (std::size_t i = 0; i + window <= s.size() && double(i + window) < to * kRate; i += hop) {
-        const double level = rms(s, i, window);
+        const double level = soundtest::rms(s, i, window);
         const bool isLoud = std::abs(level - loudRms) < loudRms / 8;
         if (!isLoud && std::abs(level - quietRms) >= quietRms / 8) {
             candidate.reset();
@@ -145,6 +78,7 @@ TEST(MovieWriterSound, JitteredStallingAndDriftingStampsKeepTheSoundWholeAndInSt
         {"steady"},
         {"jitter of 3 ms", 0, 0.003},
         {"a 30-ms stall", 0, 0.001, 20.0, 0.030},
+        {"a 300-ms stall, its backlog read in a burst", 0, 0.001, 20.0, 0.3},
         {"a clock 0.1 % fast", 0.001, 0.003},
         {"a clock 0.1 % slow", -0.001, 0.003},
         {"200 ms lost at the source", 0, 0.002, -1, 0, 30.0, 0.2},
@@ -190,10 +124,10 @@ TEST(MovieWriterSound, JitteredStallingAndDriftingStampsKeepTheSoundWholeAndInSt
         }
         const double end = heard(total);
         writer->finish(end);
-        const std::vector<float> sound = decodeSound(path);
+        const std::vector<float> sound = soundtest::decodeSound(path);
         ASSERT_GT(sound.size(), std::size_t(50 * kRate));
 
-        const std::vector<Gap> gaps = silentGaps(sound, 0.1, end - kStart - 0.1, kQuiet);
+        const std::vector<Gap> gaps = soundtest::silentGaps(sound, 0.1, end - kStart - 0.1, kQuiet);
         if (c.lostAt < 0) {
             EXPECT_TRUE(gaps.empty()) << gaps.size() << " silent stretches, the first "
                                       << gaps.front().length * 1000 << " ms at " << gaps.front().at << " s";

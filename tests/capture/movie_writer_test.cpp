@@ -215,8 +215,8 @@ TEST_F(MovieWriterTest, SoundThatRunsFarAheadOfThePictureLosesTheOverlap)
     auto writer = make(true);
     writer->appendVideo(*picture(10), 100.0);
     writer->appendAudio(*sound(1.0), 100.0); // 0 to 1
-    writer->appendAudio(*sound(1.0), 100.5); // half a second ahead: from 0.5, its first half dropped
-    writer->appendAudio(*sound(1.0), 101.5); // in step again: 1.5 to 2.5
+    writer->appendAudio(*sound(1.0), 100.5); // overlaps: moved to 1, ends at 2
+    writer->appendAudio(*sound(1.0), 101.5); // still half a second ahead: from 1.5, its first half dropped
     EXPECT_DOUBLE_EQ(writer->finish(103.0), 3.0);
     EXPECT_NEAR(readMovie(path()).audioSeconds, 2.5, 0.03);
 }
