@@ -1,6 +1,6 @@
 #include "capture/awake_activity.h"
 
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 
 namespace qs {
@@ -11,26 +11,31 @@ constexpr int kCallTimeoutMs = 2000;
 const QString kScreenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
+// A plain call, without the introspection a QDBusInterface would make first.
+QDBusMessage call(const QDBusConnection &bus, const QString &service, const QString &path, const QString &interface,
+                  const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    return bus.call(message, QDBus::Block, kCallTimeoutMs);
+}
+
 } // namespace
 
 AwakeActivity::AwakeActivity(const QString &reason, const QDBusConnection &session, const QDBusConnection &login)
     : session_(session)
 {
     if (session_.isConnected()) {
-        QDBusInterface screenSaver(kScreenSaverService, kScreenSaverPath, kScreenSaverService, session_);
-        screenSaver.setTimeout(kCallTimeoutMs);
-        const QDBusReply<quint32> cookie =
-            screenSaver.call(QStringLiteral("Inhibit"), QStringLiteral("Quillstead"), reason);
+        const QDBusReply<quint32> cookie = call(session_, kScreenSaverService, kScreenSaverPath, kScreenSaverService,
+                                                QStringLiteral("Inhibit"), {QStringLiteral("Quillstead"), reason});
         if (cookie.isValid())
             cookie_ = cookie.value();
     }
     if (login.isConnected()) {
-        QDBusInterface manager(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                               QStringLiteral("org.freedesktop.login1.Manager"), login);
-        manager.setTimeout(kCallTimeoutMs);
         const QDBusReply<QDBusUnixFileDescriptor> lock =
-            manager.call(QStringLiteral("Inhibit"), QStringLiteral("sleep:idle"), QStringLiteral("Quillstead"), reason,
-                         QStringLiteral("block"));
+            call(login, QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                 QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"),
+                 {QStringLiteral("sleep:idle"), QStringLiteral("Quillstead"), reason, QStringLiteral("block")});
         if (lock.isValid())
             sleepLock_ = lock.value();
     }
@@ -46,11 +51,9 @@ AwakeActivity::AwakeActivity(const QString &reason, const QDBusConnection &sessi
 
 AwakeActivity::~AwakeActivity()
 {
-    if (cookie_ && session_.isConnected()) {
-        QDBusInterface screenSaver(kScreenSaverService, kScreenSaverPath, kScreenSaverService, session_);
-        screenSaver.setTimeout(kCallTimeoutMs);
-        screenSaver.call(QStringLiteral("UnInhibit"), *cookie_);
-    }
+    if (cookie_ && session_.isConnected())
+        call(session_, kScreenSaverService, kScreenSaverPath, kScreenSaverService, QStringLiteral("UnInhibit"),
+             {QVariant::fromValue(*cookie_)});
     // sleepLock_ closes its descriptor, which ends logind's inhibitor.
 }
 

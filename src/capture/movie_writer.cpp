@@ -32,11 +32,9 @@ constexpr AVRational kTimeBase{1, MovieWriter::timeScale};
 constexpr int kAudioBitRate = 96000;
 constexpr int kExpectedFrameRate = 30;
 constexpr std::int64_t kFragmentMicroseconds = 10'000'000;
-// A captured frame is made a key frame one frame interval before the limit, so
-// that frames at the capture's rate never pass it; a repeat made for a still
-// picture goes a few intervals earlier, as the capture's turn may come late.
-constexpr double kKeyFrameDue = MovieWriter::keyFrameSeconds - MovieWriter::frameInterval;
-constexpr double kKeyFrameRepeatDue = MovieWriter::keyFrameSeconds - 3 * MovieWriter::frameInterval;
+// A frame is made a key frame a few frame intervals before the limit: the
+// capture's next turn, with a frame or a repeat, may come late on a busy machine.
+constexpr double kKeyFrameDue = MovieWriter::keyFrameSeconds - 3 * MovieWriter::frameInterval;
 // Gaps this short in the sound (from drawing its count towards the clock) hold
 // the last sample instead of falling silent.
 constexpr std::int64_t kHeldSoundGap = 4;
@@ -707,7 +705,7 @@ av::Frame MovieWriter::convert(const AVFrame &frame)
     return nullptr;
 }
 
-void MovieWriter::write(double videoTime, Key key)
+void MovieWriter::write(double videoTime)
 {
     if (encoder_->status() != MovieEncoder::Status::writing || videoTime <= lastVideoTime_)
         return;
@@ -715,7 +713,8 @@ void MovieWriter::write(double videoTime, Key key)
         ++droppedFrames_;
         return;
     }
-    const bool isKey = key == Key::always || lastKeyTime_ < 0 || videoTime - lastKeyTime_ >= kKeyFrameDue;
+    // (A repeat put exactly at the due time must not miss it by a rounding.)
+    const bool isKey = lastKeyTime_ < 0 || videoTime - lastKeyTime_ >= kKeyFrameDue - 1e-6;
     const AVFrame *picture = heldPicture();
     if (picture && encoder_->appendVideo(*picture, ticks(videoTime), isKey)) {
         lastVideoTime_ = videoTime;
@@ -773,8 +772,13 @@ void MovieWriter::keepKeyFrames(double hostTime)
     if (!holdsFrame() || lastKeyTime_ < 0)
         return;
     const auto t = timeline_.videoTime(hostTime);
-    if (t && *t - lastKeyTime_ >= kKeyFrameRepeatDue && *t - lastVideoTime_ >= frameInterval)
-        write(*t, Key::always);
+    if (!t || *t - lastKeyTime_ < kKeyFrameDue)
+        return;
+    // A turn that comes late still puts the repeat in time: the held picture
+    // is the screen as it was until now.
+    const double at = std::max(std::min(*t, lastKeyTime_ + kKeyFrameDue), lastVideoTime_ + frameInterval / 2);
+    if (at <= *t)
+        write(at);
 }
 
 void MovieWriter::pause(double hostTime)

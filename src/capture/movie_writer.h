@@ -83,9 +83,8 @@ public:
     void appendAudio(const AVFrame &buffer, double hostTime);
     void keepAlive(double hostTime);
     // Writes the held frame again as a key frame when the last key frame is
-    // about to be keyFrameSeconds old and no frame came for a frame interval;
-    // called at the capture's frame rate, so a still picture keeps its key
-    // frames close.
+    // about to be keyFrameSeconds old; called at the capture's frame rate
+    // before each new frame, so that a still picture keeps its key frames close.
     void keepKeyFrames(double hostTime);
     void pause(double hostTime);
     void resume(double hostTime);
@@ -108,9 +107,8 @@ private:
     av::Frame convert(const AVFrame &frame);
     const AVFrame *heldPicture();
     bool holdsFrame() const { return heldFrame_ || heldSource_; }
-    enum class Key { whenDue, always };
     // Writes the held frame at videoTime, or counts it dropped.
-    void write(double videoTime, Key key = Key::whenDue);
+    void write(double videoTime);
 
     std::unique_ptr<MovieEncoder> encoder_;
     int width_ = 0;

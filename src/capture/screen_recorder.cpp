@@ -205,7 +205,7 @@ private:
     void drawCursor(AVFrame &frame, const QRectF &origin);
     void captureLoop();
     void microphoneLoop();
-    void keepFramesAlive(bool grabbed);
+    void keepFramesAlive();
     void streamStopped(const QString &why);
     void shutDown();
 
@@ -526,12 +526,12 @@ void X11ScreenRecorder::captureLoop()
     int frames = 0;
     while (!stopping_) {
         next += std::chrono::microseconds(std::int64_t(kFrameInterval * 1e6));
+        keepFramesAlive();
         av::Frame frame;
         double hostTime = 0;
         // A window that went away damages nothing, so it is looked for once a second.
         const bool due = changedSinceLastGrab() || (windowID_ && frames % 30 == 0);
-        const Grab grabbed = due ? grab(frame, hostTime) : Grab::skipped;
-        switch (grabbed) {
+        switch (due ? grab(frame, hostTime) : Grab::skipped) {
         case Grab::frame: {
             std::lock_guard guard(writerLock_);
             if (writer_)
@@ -547,7 +547,6 @@ void X11ScreenRecorder::captureLoop()
             streamStopped(QStringLiteral("The connection to the display server was lost."));
             return;
         }
-        keepFramesAlive(grabbed == Grab::frame);
         ++frames;
         if (displayOutput_ && frames % 30 == 0 && !displayBounds(*displayOutput_)) {
             streamStopped(xcb_connection_has_error(conn()) ? QStringLiteral("The connection to the display server was lost.")
@@ -563,19 +562,17 @@ void X11ScreenRecorder::captureLoop()
 }
 
 // The engine's keep-alive, and the repeats that keep key frames close on a
-// still picture, on the capture's own turn.
-void X11ScreenRecorder::keepFramesAlive(bool grabbed)
+// still picture, on the capture's own turn before its grab.
+void X11ScreenRecorder::keepFramesAlive()
 {
     const double keepAliveAt = keepAliveAt_.exchange(kNoKeepAlive);
-    if (grabbed && keepAliveAt == kNoKeepAlive)
-        return;
     std::lock_guard guard(writerLock_);
     if (!writer_)
         return;
+    // A key frame that is due goes first, at the time it was due.
+    writer_->keepKeyFrames(InputMonitor::hostSeconds());
     if (keepAliveAt != kNoKeepAlive)
         writer_->keepAlive(keepAliveAt);
-    if (!grabbed)
-        writer_->keepKeyFrames(InputMonitor::hostSeconds());
 }
 
 void X11ScreenRecorder::microphoneLoop()

@@ -243,16 +243,19 @@ TEST_F(MovieWriterTest, KeyFramesAreAtMostTwoSecondsApart)
     // Room for every frame: the frames come faster than real time, and a frame
     // dropped for a slow encoder would move the next key frame.
     auto writer = MovieWriter::create(path(), kWidth, kHeight, false, MovieWriter::Options{256, 256});
-    // Five seconds at 30 frames a second, then a still picture for five more.
-    int n = 0;
-    for (; n < 150; ++n)
-        writer->appendVideo(*picture(n), 100.0 + n / 30.0);
-    // The engine's ticks, out of phase with the frames, and the capture's turns.
-    for (int turn = 150; turn < 300; ++turn) {
+    // Five seconds at 30 frames a second, then a still picture for five more,
+    // on the capture's turns, which are held up for 200 ms around each time
+    // a key frame is due (every 57 turns, 1.9 s); the engine's keep-alive
+    // ticks out of phase with them.
+    for (int turn = 0; turn < 300; ++turn) {
+        if (turn > 0 && (turn + 2) % 57 < 6)
+            continue;
         const double h = 100.0 + turn / 30.0;
+        writer->keepKeyFrames(h);
         if (turn % 15 == 7)
             writer->keepAlive(h);
-        writer->keepKeyFrames(h);
+        if (turn < 150)
+            writer->appendVideo(*picture(turn), h);
     }
     writer->finish(110.0);
     ASSERT_EQ(writer->droppedFrames(), 0);
