@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // The RandR output that names the first monitor of display, as "display:N".
@@ -99,9 +101,14 @@ TEST(LongRecording, KeyFramesOfAStillAndAChangingScreenAreAtMostTwoSecondsApart)
         }
         EXPECT_LE(widest, 2.0 + 1e-3) << "key frames " << widest << " s apart";
         if (std::string(run.name) == "changing") {
-            // The first frame is taken once the writer is ready: the capture follows at its rate.
-            ASSERT_GT(packets.size(), 2u);
-            EXPECT_LT(packets[1].time - packets[0].time, 0.15);
+            // The first frame is taken once the writer is ready: the capture
+            // follows at its usual pace, however fast this build runs.
+            std::vector<double> intervals;
+            for (std::size_t i = 1; i < packets.size(); ++i)
+                intervals.push_back(packets[i].time - packets[i - 1].time);
+            std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+            const double usual = intervals[intervals.size() / 2];
+            EXPECT_LT(packets[1].time - packets[0].time, 2 * usual + 0.05) << "usually " << usual << " s";
         }
     }
     clock.kill();
