@@ -32,7 +32,12 @@ constexpr AVRational kTimeBase{1, MovieWriter::timeScale};
 constexpr int kAudioBitRate = 96000;
 constexpr int kExpectedFrameRate = 30;
 constexpr std::int64_t kFragmentMicroseconds = 10'000'000;
-constexpr double kMaxKeyFrameSeconds = 2.0;
+// A frame is made a key frame a few frame intervals before the limit: the
+// capture's next turn, with a frame or a repeat, may come late on a busy machine.
+constexpr double kKeyFrameDue = MovieWriter::keyFrameSeconds - 3 * MovieWriter::frameInterval;
+// Gaps this short in the sound (from drawing its count towards the clock) hold
+// the last sample instead of falling silent.
+constexpr std::int64_t kHeldSoundGap = 4;
 constexpr int kLargestSide = 8192;
 // x265 speed preset: real time with room to spare for 2560 × 1440 at 30 fps.
 constexpr const char *kVideoPreset = "ultrafast";
@@ -142,7 +147,7 @@ public:
     bool hasAudio() const { return audioCodec_ != nullptr; }
     bool videoReady() const;
     bool audioReady() const;
-    bool appendVideo(const AVFrame &frame, std::int64_t pts);
+    bool appendVideo(const AVFrame &frame, std::int64_t pts, bool key);
     bool appendAudio(const AVFrame &buffer, std::int64_t pts);
     // Encodes what is queued, ends both tracks at end (ticks) and closes the
     // file. True when the file is complete.
@@ -157,14 +162,15 @@ private:
         av::Frame frame;
         std::int64_t pts = 0;
         bool video = true;
+        bool key = false;
     };
     enum class Ending { none, finish, cancel };
 
     MovieEncoder() = default;
-    bool enqueue(const AVFrame &source, std::int64_t pts, bool video);
+    bool enqueue(const AVFrame &source, std::int64_t pts, bool video, bool key);
     void run();
     void failWithCurrentError();
-    void encodeVideo(AVFrame &picture, std::int64_t pts);
+    void encodeVideo(AVFrame &picture, std::int64_t pts, bool key);
     void encodeSound(const AVFrame &buffer, std::int64_t pts);
     void encodeSoundFrames(std::int64_t limit, bool last);
     void send(AVCodecContext *codec, AVStream *stream, const AVFrame *frame);
@@ -186,7 +192,6 @@ private:
     av::Frame soundFrame_;
     av::Packet packet_;
     av::Packet pendingVideo_; // held back until the next one gives its duration
-    std::int64_t lastKeyPts_ = -1;
     std::int64_t lastVideoPts_ = -1;
     std::vector<float> samples_;   // sound not yet encoded
     std::size_t samplesRead_ = 0;  // samples_ before this index are encoded
@@ -247,7 +252,7 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const QString &path, int width,
     video->time_base = kTimeBase;
     video->framerate = AVRational{kExpectedFrameRate, 1};
     video->bit_rate = MovieWriter::bitRate(width, height);
-    video->gop_size = static_cast<int>(kExpectedFrameRate * kMaxKeyFrameSeconds);
+    video->gop_size = static_cast<int>(kExpectedFrameRate * MovieWriter::keyFrameSeconds);
     video->max_b_frames = 0;
     video->color_range = AVCOL_RANGE_MPEG;
     video->colorspace = AVCOL_SPC_BT709;
@@ -354,17 +359,17 @@ bool MovieEncoder::audioReady() const
     return audioCodec_ && queuedSound_ < options_.audioQueueCapacity;
 }
 
-bool MovieEncoder::appendVideo(const AVFrame &frame, std::int64_t pts)
+bool MovieEncoder::appendVideo(const AVFrame &frame, std::int64_t pts, bool key)
 {
-    return enqueue(frame, pts, true);
+    return enqueue(frame, pts, true, key);
 }
 
 bool MovieEncoder::appendAudio(const AVFrame &buffer, std::int64_t pts)
 {
-    return audioCodec_ && enqueue(buffer, pts, false);
+    return audioCodec_ && enqueue(buffer, pts, false, false);
 }
 
-bool MovieEncoder::enqueue(const AVFrame &source, std::int64_t pts, bool video)
+bool MovieEncoder::enqueue(const AVFrame &source, std::int64_t pts, bool video, bool key)
 {
     if (status() != Status::writing)
         return false;
@@ -376,7 +381,7 @@ bool MovieEncoder::enqueue(const AVFrame &source, std::int64_t pts, bool video)
     std::lock_guard lock(mutex_);
     if (ending_ != Ending::none)
         return false;
-    queue_.push_back(Item{std::move(copy), pts, video});
+    queue_.push_back(Item{std::move(copy), pts, video, key});
     ++(video ? queuedVideo_ : queuedSound_);
     wake_.notify_one();
     return true;
@@ -429,7 +434,7 @@ void MovieEncoder::run()
             continue;
         try {
             if (item.video)
-                encodeVideo(*item.frame, item.pts);
+                encodeVideo(*item.frame, item.pts, item.key);
             else
                 encodeSound(*item.frame, item.pts);
         } catch (...) {
@@ -452,7 +457,7 @@ void MovieEncoder::run()
 
 // picture is the queue's own reference to a movie-sized YUV420P picture; the
 // encoder copies its pixels in.
-void MovieEncoder::encodeVideo(AVFrame &picture, std::int64_t pts)
+void MovieEncoder::encodeVideo(AVFrame &picture, std::int64_t pts, bool key)
 {
     if (picture.format != AV_PIX_FMT_YUV420P || picture.width != width_ || picture.height != height_)
         throw QsError(QStringLiteral("This picture format can't be converted."));
@@ -460,22 +465,25 @@ void MovieEncoder::encodeVideo(AVFrame &picture, std::int64_t pts)
     pts = std::max(pts, lastVideoPts_ + 1);
     lastVideoPts_ = pts;
     picture.pts = pts;
-    const bool key = lastKeyPts_ < 0 || pts - lastKeyPts_ >= ticks(kMaxKeyFrameSeconds);
     picture.pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (key)
-        lastKeyPts_ = pts;
     send(videoCodec_.get(), videoStream_, &picture);
 }
 
 void MovieEncoder::encodeSound(const AVFrame &buffer, std::int64_t pts)
 {
     // Sound is laid end to end on the video time line: a gap before a buffer
-    // becomes silence, so the track stays in step with the picture. The
-    // encoder's priming plays first, in place of the line's first samples.
+    // becomes silence (a very short one holds the last sample), and what
+    // overlaps the sound already laid is dropped, so the track stays in step
+    // with the picture. The encoder's priming plays first, in place of the
+    // line's first samples.
     pts -= soundShift_;
     std::int64_t next = firstSample_ + static_cast<std::int64_t>(samples_.size() - samplesRead_);
     const int frameSize = audioCodec_->frame_size;
     const int skip = static_cast<int>(std::clamp<std::int64_t>(next - pts, 0, buffer.nb_samples));
+    if (pts > next && pts - next <= kHeldSoundGap && samples_.size() > samplesRead_) {
+        samples_.insert(samples_.end(), static_cast<std::size_t>(pts - next), samples_.back());
+        next = pts;
+    }
     while (pts > next) {
         const std::int64_t silence = std::min<std::int64_t>(pts - next, frameSize);
         samples_.insert(samples_.end(), static_cast<std::size_t>(silence), 0.0f);
@@ -707,9 +715,14 @@ void MovieWriter::write(double videoTime)
         ++droppedFrames_;
         return;
     }
+    // (A repeat put exactly at the due time must not miss it by a rounding.)
+    const bool isKey = lastKeyTime_ < 0 || videoTime - lastKeyTime_ >= kKeyFrameDue - 1e-6;
     const AVFrame *picture = heldPicture();
-    if (picture && encoder_->appendVideo(*picture, ticks(videoTime)))
+    if (picture && encoder_->appendVideo(*picture, ticks(videoTime), isKey)) {
         lastVideoTime_ = videoTime;
+        if (isKey)
+            lastKeyTime_ = videoTime;
+    }
 }
 
 void MovieWriter::appendVideo(const AVFrame &frame, double hostTime)
@@ -734,16 +747,18 @@ void MovieWriter::appendVideo(const AVFrame &frame, double hostTime)
 
 void MovieWriter::appendAudio(const AVFrame &buffer, double hostTime)
 {
-    if (!encoder_->hasAudio() || encoder_->status() != MovieEncoder::Status::writing || !encoder_->audioReady())
+    if (!encoder_->hasAudio() || !isSupportedSound(buffer))
         return;
-    const auto v = timeline_.videoTime(hostTime);
+    const double placed = soundClock_.place(hostTime, buffer.nb_samples);
+    if (encoder_->status() != MovieEncoder::Status::writing || !encoder_->audioReady())
+        return;
+    const auto v = timeline_.videoTime(placed);
     if (!v)
         return;
-    if (!isSupportedSound(buffer))
-        return;
-    const double start = std::max(*v, audioEnd_);
-    if (encoder_->appendAudio(buffer, ticks(start)))
-        audioEnd_ = start + buffer.nb_samples / audioSampleRate;
+    // The clock places a buffer after the sound so far, or before its end when
+    // the sound ran ahead of the picture: the overlap is then dropped.
+    const std::int64_t start = std::max<std::int64_t>(ticks(*v), 0);
+    encoder_->appendAudio(buffer, start);
 }
 
 void MovieWriter::keepAlive(double hostTime)
@@ -752,6 +767,20 @@ void MovieWriter::keepAlive(double hostTime)
         return;
     if (const auto t = timeline_.videoTime(hostTime); t && *t - lastVideoTime_ >= 1.0)
         write(*t);
+}
+
+void MovieWriter::keepKeyFrames(double hostTime)
+{
+    if (!holdsFrame() || lastKeyTime_ < 0)
+        return;
+    const auto t = timeline_.videoTime(hostTime);
+    if (!t || *t - lastKeyTime_ < kKeyFrameDue)
+        return;
+    // A turn that comes late still puts the repeat in time: the held picture
+    // is the screen as it was until now.
+    const double at = std::max(std::min(*t, lastKeyTime_ + kKeyFrameDue), lastVideoTime_ + frameInterval / 2);
+    if (at <= *t)
+        write(at);
 }
 
 void MovieWriter::pause(double hostTime)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/recording_timeline.h"
+#include "capture/sound_clock.h"
 #include "platform/ffmpeg.h"
 #include "platform/qs_error.h"
 
@@ -44,6 +45,10 @@ public:
     static constexpr double audioSampleRate = 48000.0;
     // Presentation times are kept on this time scale (ticks per second).
     static constexpr int timeScale = 48000;
+    // Key frames are never further apart than this (seconds of video time).
+    static constexpr double keyFrameSeconds = 2.0;
+    // The capture's frame interval.
+    static constexpr double frameInterval = 1.0 / 30.0;
 
     struct Options {
         // Frames waiting for the encoder, about half a second; a full queue
@@ -72,9 +77,15 @@ public:
     // YUV420P frame is referenced, not copied, when it is reference-counted;
     // any other is converted on the caller's thread into the movie's picture.
     void appendVideo(const AVFrame &frame, double hostTime);
-    // A microphone buffer: mono, 48 kHz, signed 16-bit or float samples.
+    // A microphone buffer: mono, 48 kHz, signed 16-bit or float samples. The
+    // buffers of the one microphone are placed one after the other by their
+    // samples; hostTime only keeps them in step with the picture.
     void appendAudio(const AVFrame &buffer, double hostTime);
     void keepAlive(double hostTime);
+    // Writes the held frame again as a key frame when the last key frame is
+    // about to be keyFrameSeconds old; called at the capture's frame rate
+    // before each new frame, so that a still picture keeps its key frames close.
+    void keepKeyFrames(double hostTime);
     void pause(double hostTime);
     void resume(double hostTime);
     // Completes the movie and returns its duration in seconds; blocks until the
@@ -111,7 +122,8 @@ private:
     av::Frame heldFrame_;  // the latest frame, converted
     av::Frame heldSource_; // or the latest frame as it came, until it is written
     double lastVideoTime_ = -1;
-    double audioEnd_ = 0;
+    double lastKeyTime_ = -1;
+    SoundClock soundClock_{audioSampleRate};
     int droppedFrames_ = 0;
 };
 

@@ -7,9 +7,6 @@
 #include "capture/movie_writer.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
 #include <QDir>
 #include <QFileInfo>
 #include <QPromise>
@@ -21,6 +18,7 @@ namespace qs {
 namespace {
 
 constexpr double kPenWindow = 0.3;
+constexpr char kMicrophoneStopped[] = "The microphone stopped working, so the rest of this class has no sound.";
 
 void writeToSystemLog(const QString &line)
 {
@@ -134,6 +132,15 @@ QFuture<void> LiveRecordingEngine::start(const RecordingRequest &request)
             },
             Qt::QueuedConnection);
     };
+    recorder->onMicrophoneStopped = [self] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self)
+                    self->report(QString::fromUtf8(kMicrophoneStopped));
+            },
+            Qt::QueuedConnection);
+    };
     auto collector = std::make_shared<EventCollector>(QRectF());
     auto monitor = std::make_unique<InputMonitor>([collector](const RawInput &raw) { collector->add(raw); });
     const bool monitoring = monitor->start();
@@ -141,20 +148,27 @@ QFuture<void> LiveRecordingEngine::start(const RecordingRequest &request)
     asked.hidesPointer = request.hidesPointer && monitoring;
 
     auto monitorHolder = std::make_shared<std::unique_ptr<InputMonitor>>(std::move(monitor));
+    // The one reference the outcome holds, so that a failed start can drop it.
+    auto recorderHolder = std::make_shared<std::shared_ptr<ScreenRecorder>>(recorder);
+    ScreenRecorder *starting = recorder.get();
+    recorder.reset();
     return runThen<void>(
         QThreadPool::globalInstance(), this,
-        [recorder, asked] {
-            recorder->start(asked);
+        [starting, asked] {
+            starting->start(asked);
             return true;
         },
-        [self, recorder, asked, collector, monitorHolder, monitoring](
+        [self, recorderHolder, asked, collector, monitorHolder, monitoring](
             bool alive, QPromise<void> &promise, std::pair<std::optional<bool>, std::exception_ptr> outcome) {
+            std::shared_ptr<ScreenRecorder> recorder = std::move(*recorderHolder);
             if (!alive || outcome.second) {
                 if (*monitorHolder)
                     (*monitorHolder)->stop();
                 if (self)
                     self->busy_ = false;
-                // Dropping the recorder tears down its capture, microphone and movie.
+                // Dropping the recorder tears down its capture, microphone and
+                // movie, before the failure is reported.
+                recorder.reset();
                 promise.setException(outcome.second ? outcome.second
                                                     : std::make_exception_ptr(Cancelled()));
                 return;
@@ -190,6 +204,8 @@ void LiveRecordingEngine::tick()
         return;
     ++ticks_;
     recorder_->keepAlive(InputMonitor::hostSeconds());
+    if (activity_)
+        activity_->poke();
     if (recorder_->windowID() && collector_) {
         if (const auto bounds = recorder_->currentWindowBounds())
             collector_->setArea(*bounds);
@@ -325,28 +341,12 @@ QFuture<RecordingResult> LiveRecordingEngine::stop()
 
 void LiveRecordingEngine::beginActivity()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    QDBusInterface screenSaver(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
-                               QStringLiteral("org.freedesktop.ScreenSaver"), bus);
-    if (!screenSaver.isValid())
-        return;
-    screenSaver.setTimeout(2000);
-    const QDBusReply<quint32> cookie =
-        screenSaver.call(QStringLiteral("Inhibit"), QStringLiteral("Quillstead"), QStringLiteral("Recording a class"));
-    if (cookie.isValid())
-        activity_ = cookie.value();
+    activity_ = std::make_unique<AwakeActivity>(QStringLiteral("Recording a class"), QDBusConnection::sessionBus(),
+                                                seams_.loginBus());
 }
 
 void LiveRecordingEngine::endActivity()
 {
-    if (!activity_)
-        return;
-    QDBusInterface screenSaver(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
-                               QStringLiteral("org.freedesktop.ScreenSaver"), QDBusConnection::sessionBus());
-    screenSaver.setTimeout(2000);
-    screenSaver.call(QStringLiteral("UnInhibit"), *activity_);
     activity_.reset();
 }
 

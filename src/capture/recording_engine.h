@@ -1,8 +1,10 @@
 #pragma once
 
+#include "capture/awake_activity.h"
 #include "capture/recording_request.h"
 #include "capture/screen_recorder.h"
 
+#include <QDBusConnection>
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
@@ -48,11 +50,13 @@ public:
     // Free bytes of the volume holding path (or its nearest existing ancestor).
     static std::optional<qint64> freeBytes(const QString &path);
 
-    // What tests replace: the recorder, the free-space reading and the system log.
+    // What tests replace: the recorder, the free-space reading, the system log
+    // and the bus logind is asked on.
     struct Seams {
         std::function<std::unique_ptr<ScreenRecorder>()> makeRecorder = &ScreenRecorder::create;
         std::function<std::optional<qint64>(const QString &)> freeBytes = &LiveRecordingEngine::freeBytes;
         std::function<void(const QString &)> systemLog;  // default: syslog
+        std::function<QDBusConnection()> loginBus = &QDBusConnection::systemBus;
         bool runsTimer = true;                            // false: the test calls tick()
     };
 
@@ -85,7 +89,7 @@ private:
     std::unique_ptr<InputMonitor> monitor_;
     std::shared_ptr<EventCollector> collector_;
     QTimer *timer_ = nullptr;
-    std::optional<quint32> activity_;
+    std::unique_ptr<AwakeActivity> activity_;
     int ticks_ = 0;
     bool reportedProblem_ = false;
     bool pointerHidden_ = false;

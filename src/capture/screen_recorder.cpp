@@ -4,6 +4,7 @@
 #include "capture/microphone_level_monitor.h"
 #include "capture/movie_writer.h"
 #include "platform/ffmpeg.h"
+#include "platform/pulse.h"
 #include "platform/xcb.h"
 
 #include <xcb/composite.h>
@@ -67,6 +68,9 @@ namespace {
 
 constexpr double kFrameInterval = 1.0 / 30.0;
 constexpr int kMicChunkSamples = 480; // 10 ms at 48 kHz
+// How often the microphone is looked for: a stream whose source goes away may
+// be moved to another one rather than end.
+constexpr auto kMicrophoneCheck = std::chrono::milliseconds(250);
 constexpr char kRecorderThread[] = "app.quillstead.recorder";
 
 void nameThread(const char *name)
@@ -136,21 +140,18 @@ public:
     void pause(double hostTime) override
     {
         std::lock_guard guard(writerLock_);
+        keepAliveAt_ = kNoKeepAlive; // a keep-alive from before the pause has nothing to add
         if (writer_)
             writer_->pause(hostTime);
     }
     void resume(double hostTime) override
     {
         std::lock_guard guard(writerLock_);
+        keepAliveAt_ = kNoKeepAlive;
         if (writer_)
             writer_->resume(hostTime);
     }
-    void keepAlive(double hostTime) override
-    {
-        std::lock_guard guard(writerLock_);
-        if (writer_)
-            writer_->keepAlive(hostTime);
-    }
+    void keepAlive(double hostTime) override { keepAliveAt_ = hostTime; }
     RecordingTimeline timeline() const override
     {
         std::lock_guard guard(writerLock_);
@@ -204,6 +205,7 @@ private:
     void drawCursor(AVFrame &frame, const QRectF &origin);
     void captureLoop();
     void microphoneLoop();
+    void keepFramesAlive();
     void streamStopped(const QString &why);
     void shutDown();
 
@@ -219,10 +221,14 @@ private:
 
     mutable std::mutex writerLock_;
     std::unique_ptr<MovieWriter> writer_;
+    // The latest keep-alive the engine asked for, done on the capture thread.
+    static constexpr double kNoKeepAlive = -1;
+    std::atomic<double> keepAliveAt_{kNoKeepAlive};
     mutable std::mutex levelLock_;
     double level_ = 0;
 
     std::unique_ptr<pa_simple, PulseDeleter> microphone_;
+    std::string microphoneName_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> reportedStop_{false};
     std::thread captureThread_;
@@ -333,21 +339,16 @@ void X11ScreenRecorder::start(const RecordingRequest &request)
     if (hasDamage)
         watchDamage(windowID_ ? *windowID_ : display_.screen->root);
 
-    // A first grab proves the capture works before anything is written; it is
-    // kept as a copy of its own until the writer is ready.
-    av::Frame grabbed;
-    double firstTime = 0;
-    if (grab(grabbed, firstTime) != Grab::frame)
-        throw missing();
-    av::Frame first(av_frame_clone(grabbed.get()));
-    if (!first)
-        throw missing();
-
     auto writer = MovieWriter::create(request.movieURL(), pixelWidth_, pixelHeight_, request.microphoneID.has_value());
     {
         std::lock_guard guard(writerLock_);
         writer_ = std::move(writer);
     }
+    const auto dropWriter = [this] {
+        shutDown();
+        std::lock_guard guard(writerLock_);
+        writer_.reset(); // removes the movie file it had begun
+    };
     if (request.microphoneID) {
         const pa_sample_spec spec{PA_SAMPLE_S16LE, 48000, 1};
         pa_buffer_attr attr{};
@@ -355,15 +356,22 @@ void X11ScreenRecorder::start(const RecordingRequest &request)
         attr.fragsize = kMicChunkSamples * 2;
         int error = 0;
         const QByteArray device = request.microphoneID->toUtf8();
+        microphoneName_ = device.toStdString();
         microphone_.reset(pa_simple_new(nullptr, "Quillstead", PA_STREAM_RECORD, device.constData(),
                                         "Recording a class", &spec, nullptr, &attr, &error));
         if (!microphone_) {
-            shutDown();
-            std::lock_guard guard(writerLock_);
-            writer_.reset(); // removes the movie file it had begun
+            dropWriter();
             throw RecordingError(RecordingError::Case::microphoneMissing);
         }
         microphoneThread_ = std::thread([this] { microphoneLoop(); });
+    }
+    // The first grab, once the writer can take it, opens the movie and proves
+    // that the capture works.
+    av::Frame first;
+    double firstTime = 0;
+    if (grab(first, firstTime) != Grab::frame) {
+        dropWriter();
+        throw missing();
     }
     {
         std::lock_guard guard(writerLock_);
@@ -518,6 +526,7 @@ void X11ScreenRecorder::captureLoop()
     int frames = 0;
     while (!stopping_) {
         next += std::chrono::microseconds(std::int64_t(kFrameInterval * 1e6));
+        keepFramesAlive();
         av::Frame frame;
         double hostTime = 0;
         // A window that went away damages nothing, so it is looked for once a second.
@@ -552,18 +561,64 @@ void X11ScreenRecorder::captureLoop()
     }
 }
 
+// The engine's keep-alive, and the repeats that keep key frames close on a
+// still picture, on the capture's own turn before its grab.
+void X11ScreenRecorder::keepFramesAlive()
+{
+    const double keepAliveAt = keepAliveAt_.exchange(kNoKeepAlive);
+    std::lock_guard guard(writerLock_);
+    if (!writer_)
+        return;
+    // A key frame that is due goes first, at the time it was due.
+    writer_->keepKeyFrames(InputMonitor::hostSeconds());
+    if (keepAliveAt != kNoKeepAlive)
+        writer_->keepAlive(keepAliveAt);
+}
+
 void X11ScreenRecorder::microphoneLoop()
 {
     nameThread(kRecorderThread);
+    // The microphone is watched on a connection of this thread's own when the
+    // server lists it by the name it was opened with.
+    std::optional<pulse::Client> watch;
+    try {
+        watch.emplace(pulse::Client::connect("Quillstead"));
+        if (!watch->source(microphoneName_))
+            watch.reset();
+    } catch (const QsError &) {
+        watch.reset();
+    }
+    auto nextCheck = std::chrono::steady_clock::now() + kMicrophoneCheck;
+    const auto present = [&] {
+        if (!watch || std::chrono::steady_clock::now() < nextCheck)
+            return true;
+        nextCheck += kMicrophoneCheck;
+        try {
+            return watch->source(microphoneName_).has_value();
+        } catch (const QsError &) {
+            return false;
+        }
+    };
     std::vector<std::int16_t> chunk(kMicChunkSamples);
     while (!stopping_) {
         int error = 0;
-        if (pa_simple_read(microphone_.get(), chunk.data(), chunk.size() * sizeof(std::int16_t), &error) < 0)
-            return; // the sound server went away; the movie goes on without more sound
-        const double now = InputMonitor::hostSeconds();
-        const pa_usec_t latency = pa_simple_get_latency(microphone_.get(), &error);
-        // The chunk's first sample was heard this long before it was read.
-        const double hostTime = now - double(latency) / 1e6 - kMicChunkSamples / MovieWriter::audioSampleRate;
+        if (pa_simple_read(microphone_.get(), chunk.data(), chunk.size() * sizeof(std::int16_t), &error) < 0
+            || !present()) {
+            // Unplugged, or its server went away: the movie goes on without sound.
+            {
+                std::lock_guard guard(levelLock_);
+                level_ = 0;
+            }
+            if (!stopping_ && onMicrophoneStopped)
+                onMicrophoneStopped();
+            return;
+        }
+        // Stamped by when it was read. The server's latency is left out: for a
+        // source that has just started it reports a latency that runs down
+        // from over half a second while the sound comes in real time. A
+        // backlog read in a burst after a stall is absorbed by the writer,
+        // which counts the samples.
+        const double hostTime = InputMonitor::hostSeconds() - kMicChunkSamples / MovieWriter::audioSampleRate;
         {
             std::lock_guard guard(levelLock_);
             level_ = MicrophoneLevelMonitor::level(chunk);

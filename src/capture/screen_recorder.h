@@ -43,6 +43,10 @@ public:
     // Called at most once, from a capture thread, when the capture ends by
     // itself; the text says why. Set before start().
     std::function<void(const QString &)> onStreamStopped;
+    // Called at most once, from the microphone's thread, when the microphone
+    // stops delivering sound (it was unplugged or its server went away); the
+    // picture goes on. Set before start().
+    std::function<void()> onMicrophoneStopped;
 
     // Throws RecordingError, MovieWriter::Failure or QsError. Called once.
     virtual void start(const RecordingRequest &request) = 0;
@@ -52,6 +56,7 @@ public:
 
     virtual void pause(double hostTime) = 0;
     virtual void resume(double hostTime) = 0;
+    // Handed to the capture's thread; returns at once.
     virtual void keepAlive(double hostTime) = 0;
     virtual RecordingTimeline timeline() const = 0;
     virtual std::optional<QString> writerFailure() const = 0;

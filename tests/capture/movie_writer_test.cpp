@@ -201,13 +201,24 @@ TEST_F(MovieWriterTest, SoundIsPlacedOnTheVideoTimeLineWithoutOverlaps)
     writer->appendAudio(*sound(1.0), 99.0);  // before the first frame: dropped
     writer->appendVideo(*picture(10), 100.0);
     writer->appendAudio(*sound(1.0), 100.0); // 0 to 1
-    writer->appendAudio(*sound(1.0), 100.5); // overlaps: moved to 1, ends at 2
+    writer->appendAudio(*sound(1.0), 100.97); // overlaps by a jitter: moved to 1, ends at 2
     writer->pause(103.0);
     writer->appendAudio(*sound(1.0), 104.0); // during the pause: dropped
     writer->resume(105.0);
     EXPECT_DOUBLE_EQ(writer->finish(106.0), 4.0);
     const Movie movie = readMovie(path());
     EXPECT_NEAR(movie.audioSeconds, 2.0, 0.03);
+}
+
+TEST_F(MovieWriterTest, SoundThatRunsFarAheadOfThePictureLosesTheOverlap)
+{
+    auto writer = make(true);
+    writer->appendVideo(*picture(10), 100.0);
+    writer->appendAudio(*sound(1.0), 100.0); // 0 to 1
+    writer->appendAudio(*sound(1.0), 100.5); // overlaps: moved to 1, ends at 2
+    writer->appendAudio(*sound(1.0), 101.5); // still half a second ahead: from 1.5, its first half dropped
+    EXPECT_DOUBLE_EQ(writer->finish(103.0), 3.0);
+    EXPECT_NEAR(readMovie(path()).audioSeconds, 2.5, 0.03);
 }
 
 TEST_F(MovieWriterTest, WritesQuickTimeHevcWithMonoAac)
@@ -232,12 +243,20 @@ TEST_F(MovieWriterTest, KeyFramesAreAtMostTwoSecondsApart)
     // Room for every frame: the frames come faster than real time, and a frame
     // dropped for a slow encoder would move the next key frame.
     auto writer = MovieWriter::create(path(), kWidth, kHeight, false, MovieWriter::Options{256, 256});
-    // Five seconds at 30 frames a second, then a still picture for five more.
-    int n = 0;
-    for (; n < 150; ++n)
-        writer->appendVideo(*picture(n), 100.0 + n / 30.0);
-    for (double h = 105.0; h <= 110.0; h += 0.5)
-        writer->keepAlive(h);
+    // Five seconds at 30 frames a second, then a still picture for five more,
+    // on the capture's turns, which are held up for 200 ms around each time
+    // a key frame is due (every 57 turns, 1.9 s); the engine's keep-alive
+    // ticks out of phase with them.
+    for (int turn = 0; turn < 300; ++turn) {
+        if (turn > 0 && (turn + 2) % 57 < 6)
+            continue;
+        const double h = 100.0 + turn / 30.0;
+        writer->keepKeyFrames(h);
+        if (turn % 15 == 7)
+            writer->keepAlive(h);
+        if (turn < 150)
+            writer->appendVideo(*picture(turn), h);
+    }
     writer->finish(110.0);
     ASSERT_EQ(writer->droppedFrames(), 0);
     const Movie movie = readMovie(path());

@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QDBusConnection>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@ namespace {
 // written at the stop, and switches for the failures the engine must handle.
 struct FakeState {
     std::optional<RecordingError::Case> startError;
+    bool stopFails = false;
     bool opensTimeline = true;
     std::optional<QString> writerFailure;
     std::optional<bool> askedToHidePointer;
@@ -53,6 +56,8 @@ public:
     {
         if (movie_.isEmpty())
             throw qs::MovieWriter::Failure::nothingRecorded();
+        if (state_->stopFails)
+            throw qs::MovieWriter::Failure::cannotWrite("Disk error.");
         const double t = qs::InputMonitor::hostSeconds();
         qstest::writeFile(movie_, "movie");
         movie_.clear();
@@ -72,6 +77,7 @@ public:
     std::optional<QRectF> currentWindowBounds() const override { return state_->windowBounds; }
 
     void stopStream(const QString &why) { onStreamStopped(why); }
+    void loseMicrophone() { onMicrophoneStopped(); }
 
 private:
     std::shared_ptr<FakeState> state_;
@@ -87,9 +93,10 @@ struct Harness {
     std::unique_ptr<LiveRecordingEngine> engine;
     QTemporaryDir dir;
 
-    Harness()
+    explicit Harness(std::function<QDBusConnection()> loginBus = &QDBusConnection::systemBus)
     {
         LiveRecordingEngine::Seams seams;
+        seams.loginBus = std::move(loginBus);
         seams.makeRecorder = [this] { return std::make_unique<FakeRecorder>(state); };
         seams.freeBytes = [this](const QString &) { return free; };
         seams.systemLog = [this](const QString &line) { logLines << line; };
@@ -306,6 +313,13 @@ TEST(RecordingEngine, StopWithoutAStartFailsAndAFailedStartKeepsNothing)
     EXPECT_EQ(h.state->live, nullptr); // the recorder of the attempt is gone
     EXPECT_THROW(settle(h.engine->stop()), qs::MovieWriter::Failure);
 
+    // Gone already when the failure is reported.
+    std::optional<bool> recorderAtFailure;
+    QFuture<void> failing = h.engine->start(h.request());
+    failing.onFailed([&](const RecordingError &) { recorderAtFailure = h.state->live != nullptr; });
+    EXPECT_THROW(settle(failing), RecordingError);
+    EXPECT_EQ(recorderAtFailure, false);
+
     h.state->startError.reset();
     settle(h.engine->start(h.request()));
     settle(h.engine->stop());
@@ -376,4 +390,108 @@ TEST(RecordingEngine, PointerPositionsFollowARecordedWindowThatMoves)
     EXPECT_EQ(move.type, qs::InputEvent::Kind::move);
     EXPECT_EQ(move.x, 0.55);
     EXPECT_EQ(move.y, 0.5);
+}
+
+TEST(RecordingEngine, ALostMicrophoneIsReportedOnceAndTheRecordingGoesOn)
+{
+    const NoInputMonitoring noInput;
+    Harness h;
+    settle(h.engine->start(h.request()));
+    h.recorder().loseMicrophone();
+    spinEvents(50);
+    EXPECT_EQ(h.messages, QStringList{"The microphone stopped working, so the rest of this class has no sound."});
+    h.engine->tick();
+    EXPECT_EQ(h.state->keepAlives, 1);
+    h.recorder().stopStream("The window was closed.");
+    spinEvents(50);
+    EXPECT_EQ(h.messages.size(), 1);
+    QFuture<qs::RecordingResult> stopping = h.engine->stop();
+    settle(stopping);
+    EXPECT_TRUE(QFile::exists(h.dir.filePath("original.mov")));
+}
+
+namespace {
+
+// The test stand-in for the desktop's screen saver and logind, on the session
+// bus of the test environment; what it printed is read line by line.
+class AwakeService {
+public:
+    AwakeService()
+    {
+        process_.start(QStringLiteral(QS_AWAKE_SERVICE), {});
+        ready_ = process_.waitForStarted(5000) && waitFor("ready").has_value();
+    }
+    ~AwakeService()
+    {
+        process_.terminate();
+        process_.waitForFinished(3000);
+    }
+    bool ready() const { return ready_; }
+    QByteArray error() { return process_.readAllStandardError(); }
+    // Waits up to 3 s for a line starting with prefix, and gives it.
+    std::optional<QString> waitFor(const QString &prefix)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            while (process_.canReadLine()) {
+                const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+                lines_ << line;
+                if (line.startsWith(prefix))
+                    return line;
+            }
+            if (clock.elapsed() > 3000 || process_.state() != QProcess::Running)
+                return std::nullopt;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            process_.waitForReadyRead(20);
+        }
+    }
+    const QStringList &lines() const { return lines_; }
+
+private:
+    QProcess process_;
+    QStringList lines_;
+    bool ready_ = false;
+};
+
+} // namespace
+
+TEST(RecordingEngine, StaysAwakeWhileRecordingAndLetsGoAtEveryEnd)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the session bus of the test environment";
+    const NoInputMonitoring noInput;
+    AwakeService service;
+    if (!service.ready())
+        GTEST_SKIP() << "no test screen saver and logind could be started: " << service.error().constData();
+    Harness h([] { return QDBusConnection::sessionBus(); });
+
+    struct Case {
+        const char *name;
+        bool stopFails;
+        bool engineGoes; // the engine is destroyed while recording
+    };
+    for (const Case &c : {Case{"stop", false, false}, Case{"failed stop", true, false}, Case{"engine gone", false, true}}) {
+        SCOPED_TRACE(c.name);
+        h.state->stopFails = c.stopFails;
+        settle(h.engine->start(h.request()));
+        const auto screenSaver = service.waitFor("screensaver inhibit");
+        const auto sleep = service.waitFor("login inhibit");
+        ASSERT_TRUE(screenSaver && sleep) << service.lines().join('\n').toStdString();
+        const QString cookie = screenSaver->section(' ', 2, 2);
+        const QString number = sleep->section(' ', 2, 2);
+        EXPECT_TRUE(screenSaver->endsWith(R"("Quillstead" "Recording a class")")) << screenSaver->toStdString();
+        EXPECT_TRUE(sleep->endsWith(R"("sleep:idle" "Quillstead" "Recording a class" "block")")) << sleep->toStdString();
+        if (c.engineGoes) {
+            h.engine.reset();
+        } else {
+            QFuture<qs::RecordingResult> stopping = h.engine->stop();
+            if (c.stopFails)
+                EXPECT_THROW(settle(stopping), qs::MovieWriter::Failure);
+            else
+                settle(stopping);
+        }
+        EXPECT_EQ(service.waitFor("screensaver release"), "screensaver release " + cookie);
+        EXPECT_EQ(service.waitFor("login release"), "login release " + number);
+    }
 }

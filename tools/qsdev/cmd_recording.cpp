@@ -117,7 +117,8 @@ void sleepWithEvents(double seconds, const bool &stopped)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// qsdev record --source ID [--mic SOURCE] [--seconds N] [--pause A-B] [--hide-pointer] FOLDER
+// qsdev record --source ID [--mic SOURCE] [--seconds N] [--pause A-B] [--hide-pointer] [--keep-going] FOLDER
+// stops at the first problem reported, as the app does, unless --keep-going.
 int record(const QStringList &arguments)
 {
     qsdev::Args args(arguments);
@@ -126,6 +127,7 @@ int record(const QStringList &arguments)
     const double seconds = args.option("seconds").value_or("10").toDouble();
     const std::optional<QString> pauseText = args.option("pause");
     const bool hidePointer = args.flag("hide-pointer");
+    const bool keepGoing = args.flag("keep-going");
     if (args.malformed || !source || args.positional.size() != 1 || !(seconds > 0))
         return qsdev::usageError("record");
     double pauseAt = -1;
@@ -152,7 +154,7 @@ int record(const QStringList &arguments)
     engine.onUnexpectedStop = [&](const QString &message) {
         qsdev::out() << "problem: " << message << '\n';
         qsdev::out().flush();
-        stopped = true;
+        stopped = !keepGoing;
     };
     const qs::RecordingRequest request{*source, mic, folder, std::nullopt, {}, hidePointer};
     settle(engine.start(request));
@@ -178,7 +180,9 @@ int record(const QStringList &arguments)
 }
 
 const qsdev::Registration recordCommand{
-    {"record", "--source display:ID|window:XID [--mic SOURCE] [--seconds N] [--pause A-B] [--hide-pointer] FOLDER",
+    {"record",
+     "--source display:ID|window:XID [--mic SOURCE] [--seconds N] [--pause A-B] [--hide-pointer] [--keep-going] "
+     "FOLDER",
      "record a display or window (and a PulseAudio source) into FOLDER/original.mov and events.json",
      qsdev::AppKind::Core, record}};
 
