@@ -6,7 +6,9 @@
 
 #include <QMutexLocker>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace qs {
 namespace {
@@ -47,9 +49,106 @@ SessionValues &sessionValues()
     return values;
 }
 
+struct ResultDeleter {
+    void operator()(GAsyncResult *result) const { g_object_unref(result); }
+};
+using ResultPtr = std::unique_ptr<GAsyncResult, ResultDeleter>;
+
+// Runs one asynchronous keyring call on a main context of this thread's own
+// and waits for its result, looking at cancel every 50 ms. A cancelled call is
+// ended through its GCancellable; when libsecret does not end it soon after
+// (a cancelled unlock prompt may never finish), it is left behind on its
+// context, which nothing runs again, and no result comes back.
+template <class Start>
+ResultPtr awaitCall(const CancelToken &cancel, Start start)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Call {
+        GAsyncResult *result = nullptr;
+    };
+    auto *call = new Call;
+    GMainContext *context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GCancellable *cancellable = g_cancellable_new();
+    start(
+        cancellable,
+        [](GObject *, GAsyncResult *done, gpointer data) {
+            static_cast<Call *>(data)->result = G_ASYNC_RESULT(g_object_ref(done));
+        },
+        call);
+    GSource *tick = g_timeout_source_new(50);
+    g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    g_source_attach(tick, context);
+    std::optional<Clock::time_point> giveUpAt;
+    bool abandoned = false;
+    while (!call->result) {
+        if (cancel.isCancelled() && !giveUpAt) {
+            g_cancellable_cancel(cancellable);
+            giveUpAt = Clock::now() + std::chrono::milliseconds(500);
+        }
+        if (giveUpAt && Clock::now() >= *giveUpAt) {
+            abandoned = true;
+            break;
+        }
+        g_main_context_iteration(context, TRUE);
+    }
+    g_source_destroy(tick);
+    g_source_unref(tick);
+    if (!abandoned)
+        while (g_main_context_iteration(context, FALSE)) {
+        }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    if (abandoned)
+        return nullptr; // the call and its cancellable stay with the left-behind operation
+    g_object_unref(cancellable);
+    ResultPtr result(call->result);
+    delete call;
+    return result;
+}
+
+struct ServiceDeleter {
+    void operator()(SecretService *service) const { g_object_unref(service); }
+};
+using ServicePtr = std::unique_ptr<SecretService, ServiceDeleter>;
+
+struct AttributesDeleter {
+    void operator()(GHashTable *table) const { g_hash_table_unref(table); }
+};
+using AttributesPtr = std::unique_ptr<GHashTable, AttributesDeleter>;
+
+// A connection to the Secret Service of its own for one call, with a fresh
+// transfer session: the shared one keeps a session that the keyring may have
+// closed since (gnome-keyring does when a collection is locked or unlocked).
+ServicePtr openService(const CancelToken &cancel, ErrorPtr &error)
+{
+    const ResultPtr opened = awaitCall(cancel, [](GCancellable *cancellable, GAsyncReadyCallback done, gpointer data) {
+        secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable, done, data);
+    });
+    if (!opened) {
+        error.reset(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "cancelled"));
+        return nullptr;
+    }
+    GError *rawError = nullptr;
+    ServicePtr service(secret_service_open_finish(opened.get(), &rawError));
+    error.reset(rawError);
+    return error ? nullptr : std::move(service);
+}
+
+AttributesPtr itemAttributes(const QByteArray &service, const QByteArray &key)
+{
+    return AttributesPtr(secret_attributes_build(itemSchema(), "service", service.constData(), "account",
+                                                 key.constData(), nullptr));
+}
+
+void setCancelled(ErrorPtr &error)
+{
+    error.reset(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "cancelled"));
+}
+
 } // namespace
 
-std::optional<QByteArray> KeychainStore::read(const QString &key) const
+std::optional<QByteArray> KeychainStore::read(const QString &key, const CancelToken &cancel) const
 {
     {
         SessionValues &session = sessionValues();
@@ -58,13 +157,21 @@ std::optional<QByteArray> KeychainStore::read(const QString &key) const
         if (it != session.values.cend())
             return it.value();
     }
-    const QByteArray serviceText = service.toUtf8();
-    const QByteArray keyText = key.toUtf8();
+    if (cancel.isCancelled())
+        return std::nullopt;
+    ErrorPtr error;
+    const ServicePtr secrets = openService(cancel, error);
+    if (!secrets)
+        return std::nullopt;
+    const AttributesPtr attributes = itemAttributes(service.toUtf8(), key.toUtf8());
+    const ResultPtr result = awaitCall(cancel, [&](GCancellable *cancellable, GAsyncReadyCallback done, gpointer data) {
+        secret_service_lookup(secrets.get(), itemSchema(), attributes.get(), cancellable, done, data);
+    });
+    if (!result)
+        return std::nullopt;
     GError *rawError = nullptr;
-    ValuePtr value(secret_password_lookup_binary_sync(itemSchema(), nullptr, &rawError, "service",
-                                                      serviceText.constData(), "account", keyText.constData(),
-                                                      nullptr));
-    ErrorPtr error(rawError);
+    ValuePtr value(secret_service_lookup_finish(secrets.get(), result.get(), &rawError));
+    error.reset(rawError);
     if (error || !value)
         return std::nullopt;
     gsize length = 0;
@@ -72,25 +179,45 @@ std::optional<QByteArray> KeychainStore::read(const QString &key) const
     return QByteArray(bytes, static_cast<qsizetype>(length));
 }
 
-bool KeychainStore::write(const QString &key, const std::optional<QByteArray> &value)
+bool KeychainStore::write(const QString &key, const std::optional<QByteArray> &value, const CancelToken &cancel)
 {
-    const QByteArray serviceText = service.toUtf8();
     const QByteArray keyText = key.toUtf8();
-    GError *rawError = nullptr;
-    if (value) {
-        // The store call replaces an item with the same attributes in place, so
-        // a failure here leaves the old secret as it was.
-        ValuePtr secret(secret_value_new(value->constData(), value->size(), "application/octet-stream"));
-        const QByteArray label = "Quillstead " + keyText;
-        secret_password_store_binary_sync(itemSchema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.get(),
-                                          nullptr, &rawError, "service", serviceText.constData(), "account",
-                                          keyText.constData(), nullptr);
-    } else {
-        // Clearing nothing is not an error.
-        secret_password_clear_sync(itemSchema(), nullptr, &rawError, "service", serviceText.constData(), "account",
-                                   keyText.constData(), nullptr);
+    ErrorPtr error;
+    if (cancel.isCancelled())
+        setCancelled(error);
+    const ServicePtr secrets = error ? nullptr : openService(cancel, error);
+    if (secrets) {
+        const AttributesPtr attributes = itemAttributes(service.toUtf8(), keyText);
+        GError *rawError = nullptr;
+        if (value) {
+            // The store call replaces an item with the same attributes in place, so
+            // a failure here leaves the old secret as it was.
+            ValuePtr secret(secret_value_new(value->constData(), value->size(), "application/octet-stream"));
+            const QByteArray label = "Quillstead " + keyText;
+            const ResultPtr result =
+                awaitCall(cancel, [&](GCancellable *cancellable, GAsyncReadyCallback done, gpointer data) {
+                    secret_service_store(secrets.get(), itemSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                         label.constData(), secret.get(), cancellable, done, data);
+                });
+            if (result)
+                secret_service_store_finish(secrets.get(), result.get(), &rawError);
+            else
+                setCancelled(error);
+        } else {
+            const ResultPtr result =
+                awaitCall(cancel, [&](GCancellable *cancellable, GAsyncReadyCallback done, gpointer data) {
+                    secret_service_clear(secrets.get(), itemSchema(), attributes.get(), cancellable, done, data);
+                });
+            if (result) {
+                // Clearing nothing is not an error.
+                secret_service_clear_finish(secrets.get(), result.get(), &rawError);
+            } else {
+                setCancelled(error);
+            }
+        }
+        if (rawError)
+            error.reset(rawError);
     }
-    ErrorPtr error(rawError);
 
     SessionValues &session = sessionValues();
     QMutexLocker locker(&session.lock);
@@ -102,7 +229,7 @@ bool KeychainStore::write(const QString &key, const std::optional<QByteArray> &v
     return true;
 }
 
-std::optional<QByteArray> MemoryStore::read(const QString &key) const
+std::optional<QByteArray> MemoryStore::read(const QString &key, const CancelToken &) const
 {
     QMutexLocker locker(&lock_);
     const auto it = values_.constFind(key);
@@ -111,7 +238,7 @@ std::optional<QByteArray> MemoryStore::read(const QString &key) const
     return it.value();
 }
 
-bool MemoryStore::write(const QString &key, const std::optional<QByteArray> &value)
+bool MemoryStore::write(const QString &key, const std::optional<QByteArray> &value, const CancelToken &)
 {
     QMutexLocker locker(&lock_);
     if (value)
