@@ -191,6 +191,7 @@ QCoro::Task<void> AppModel::refreshAccount()
         bool session = false;
         std::optional<Account> remembered;
     };
+    const int changes = sessionChanges_;
     QFuture<Outcome<Stored>> reading = offThread<Stored>(accountPool_.get(), [client, cancel] {
         Stored stored;
         stored.session = client.access(cancel).has_value();
@@ -201,7 +202,8 @@ QCoro::Task<void> AppModel::refreshAccount()
     const Outcome<Stored> stored = co_await reading;
     if (!self || !stored.value || showsSampleData_)
         co_return; // sample data came on during the read
-    setSessionStored(stored.value->session);
+    if (sessionChanges_ == changes) // else a sign-in or sign-out ended during the read
+        setSessionStored(stored.value->session);
     store_->setAccount(stored.value->remembered.value_or(Account::signedOut()));
     if (!sessionStored_)
         co_return;
