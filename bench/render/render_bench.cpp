@@ -5,9 +5,12 @@
 // (taskset -c 0-7); the CPU-seconds lines matter more than the times on a busy machine.
 //
 //   bench_render [--minutes N] [--keep DIR]
+//   bench_render --4k [--seconds S]
 //
 // N: the class's length, 10 by default (2 for a quick run); DIR keeps the class
-// and both videos, and a class already there is used again.
+// and both videos, and a class already there is used again. --4k exports an
+// S-second (60 by default) 3840x2160 class the same way and reports the
+// process's peak memory; ffmpeg makes that class in a process of its own.
 #include "reels/render_plan.h"
 #include "reels/video_composition.h"
 #include "reels/video_export.h"
@@ -98,6 +101,46 @@ QString loadAverage()
     return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
+long peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+int export4k(QTextStream &out, double seconds)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("original.mov"));
+    out << "generating a " << seconds << "-second 3840x2160 class…\n" << Qt::flush;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=3840x2160:rate=30", "-f", "lavfi", "-i",
+                  "sine=frequency=440:sample_rate=48000", "-t", QString::number(seconds), "-c:v", "libx264", "-preset",
+                  "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", source});
+    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
+        out << "ffmpeg failed: " << ffmpeg.readAllStandardError() << "\n";
+        return 1;
+    }
+    RenderPlan plan = classPlan(seconds);
+    plan.size = QSize(3840, 2160);
+    const double duration = plan.timeline.duration();
+    const long before = peakMegabytes();
+    QElapsedTimer timer;
+    timer.start();
+    VideoRenderer::exportVideo(source, plan, dir.filePath(QStringLiteral("ours.mp4")));
+    const double took = timer.nsecsElapsed() / 1e9;
+    out << QStringLiteral("4K export: %1 s of output in %2 s (%3x real time)\n")
+               .arg(duration, 0, 'f', 1)
+               .arg(took, 0, 'f', 2)
+               .arg(duration / took, 0, 'f', 2);
+    out << QStringLiteral("peak memory 4K full export: %1 MB (before the export %2 MB; target below 1024 MB)\n")
+               .arg(peakMegabytes())
+               .arg(before);
+    out << QStringLiteral("load average: %1\n").arg(loadAverage());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -109,6 +152,10 @@ int main(int argc, char **argv)
     double minutes = 10;
     QString keep;
     const QStringList args = app.arguments();
+    if (args.contains(QStringLiteral("--4k"))) {
+        const qsizetype at = args.indexOf(QStringLiteral("--seconds"));
+        return export4k(out, at > 0 && at + 1 < args.size() ? args[at + 1].toDouble() : 60);
+    }
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--minutes"))
             minutes = args[i + 1].toDouble();

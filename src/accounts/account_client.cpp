@@ -117,12 +117,12 @@ bool AccountClient::isConfigured() const
     return server().has_value();
 }
 
-std::optional<ServerAccess> AccountClient::access() const
+std::optional<ServerAccess> AccountClient::access(const CancelToken &cancel) const
 {
     const std::optional<QUrl> url = server();
     if (!url)
         return std::nullopt;
-    const std::optional<QByteArray> bytes = secrets->read(kSessionKey);
+    const std::optional<QByteArray> bytes = secrets->read(kSessionKey, cancel);
     if (!bytes)
         return std::nullopt;
     const std::optional<QString> session = strictUtf8(*bytes);
@@ -131,13 +131,14 @@ std::optional<ServerAccess> AccountClient::access() const
     return ServerAccess(*url, *session);
 }
 
-QUuid AccountClient::deviceID() const
+QUuid AccountClient::deviceID(const CancelToken &cancel) const
 {
-    if (const std::optional<QByteArray> stored = secrets->read(kDeviceKey))
+    if (const std::optional<QByteArray> stored = secrets->read(kDeviceKey, cancel))
         if (const std::optional<QUuid> id = parseUuid(QString::fromUtf8(*stored)))
             return *id;
+    cancel.throwIfCancelled();
     const QUuid id = QUuid::createUuid();
-    secrets->write(kDeviceKey, uuidText(id).toUtf8());
+    secrets->write(kDeviceKey, uuidText(id).toUtf8(), cancel);
     return id;
 }
 
@@ -145,10 +146,10 @@ bool AccountClient::sessionLastsThisRunOnly() const { return secrets->keptOnlyTh
 
 bool AccountClient::deviceIDLastsThisRunOnly() const { return secrets->keptOnlyThisRun(kDeviceKey); }
 
-void AccountClient::forgetSession() const
+void AccountClient::forgetSession(const CancelToken &cancel) const
 {
-    secrets->write(kSessionKey, std::nullopt);
-    secrets->write(kAccountKey, std::nullopt);
+    secrets->write(kSessionKey, std::nullopt, cancel);
+    secrets->write(kAccountKey, std::nullopt, cancel);
 }
 
 QByteArray AccountClient::call(const QString &path, const QByteArray &method, const std::optional<QJsonObject> &body,
@@ -160,7 +161,8 @@ QByteArray AccountClient::call(const QString &path, const QByteArray &method, co
 
     HttpRequest request;
     if (signedIn) {
-        const std::optional<ServerAccess> serverAccess = access();
+        const std::optional<ServerAccess> serverAccess = access(cancel);
+        cancel.throwIfCancelled();
         if (!serverAccess)
             throw signedOutLocally();
         request = serverAccess->request(path, method);
@@ -184,18 +186,18 @@ QByteArray AccountClient::call(const QString &path, const QByteArray &method, co
 
     ServerError error = ServerError::fromAnswer(response.status, response.body);
     if (error.code() == QLatin1String("signed_out"))
-        forgetSession();
+        forgetSession(cancel);
     throw error;
 }
 
-void AccountClient::remember(const ServerAccount &account) const
+void AccountClient::remember(const ServerAccount &account, const CancelToken &cancel) const
 {
     try {
         const QJsonObject record{{QStringLiteral("at"), json::number(referenceSeconds(now()))},
                                  {QStringLiteral("account"), account.toJson()}};
-        secrets->write(kAccountKey, json::encode(record, json::Style::Compact));
+        secrets->write(kAccountKey, json::encode(record, json::Style::Compact), cancel);
     } catch (const JsonError &) {
-        secrets->write(kAccountKey, std::nullopt);
+        secrets->write(kAccountKey, std::nullopt, cancel);
     }
 }
 
@@ -203,20 +205,20 @@ void AccountClient::requestLink(const QString &email, const QString &name, const
 {
     const QJsonObject body{{QStringLiteral("email"), email},
                            {QStringLiteral("name"), name},
-                           {QStringLiteral("deviceId"), uuidText(deviceID())}};
+                           {QStringLiteral("deviceId"), uuidText(deviceID(cancel))}};
     call(QStringLiteral("v1/auth/request"), "POST", body, false, cancel);
 }
 
 Account AccountClient::signIn(const QString &token, const CancelToken &cancel) const
 {
     const QJsonObject body{{QStringLiteral("token"), token},
-                           {QStringLiteral("deviceId"), uuidText(deviceID())},
+                           {QStringLiteral("deviceId"), uuidText(deviceID(cancel))},
                            {QStringLiteral("deviceName"), firstCharacters(deviceName, 100)}};
     const QJsonObject answer = json::parseObject(call(QStringLiteral("v1/auth/exchange"), "POST", body, false, cancel));
     const QString session = json::requireString(answer, QStringLiteral("session"));
     const ServerAccount account = ServerAccount::fromJson(json::requireObject(answer, QStringLiteral("account")));
-    secrets->write(kSessionKey, session.toUtf8());
-    remember(account);
+    secrets->write(kSessionKey, session.toUtf8(), cancel);
+    remember(account, cancel);
     return account.account();
 }
 
@@ -227,14 +229,14 @@ void AccountClient::signOut(const CancelToken &cancel) const
     } catch (...) {
         // Signing out never fails: the session is forgotten whatever the server said.
     }
-    forgetSession();
+    forgetSession(cancel);
 }
 
 Account AccountClient::account(const CancelToken &cancel) const
 {
     const ServerAccount account =
         ServerAccount::fromJson(json::parseObject(call(QStringLiteral("v1/account"), "GET", std::nullopt, true, cancel)));
-    remember(account);
+    remember(account, cancel);
     return account.account();
 }
 
@@ -243,15 +245,15 @@ Account AccountClient::setName(const QString &name, const CancelToken &cancel) c
     const QJsonObject body{{QStringLiteral("name"), name}};
     const ServerAccount account =
         ServerAccount::fromJson(json::parseObject(call(QStringLiteral("v1/profile"), "POST", body, true, cancel)));
-    remember(account);
+    remember(account, cancel);
     return account.account();
 }
 
-std::optional<Account> AccountClient::rememberedAccount() const
+std::optional<Account> AccountClient::rememberedAccount(const CancelToken &cancel) const
 {
-    if (!access())
+    if (!access(cancel))
         return std::nullopt;
-    const std::optional<QByteArray> bytes = secrets->read(kAccountKey);
+    const std::optional<QByteArray> bytes = secrets->read(kAccountKey, cancel);
     if (!bytes)
         return std::nullopt;
     try {

@@ -43,8 +43,10 @@ std::optional<QString> serverUrlSetting();
 
 // The client of the maker's account server. A plain value of operations; tests
 // put a fake clock, a memory store or a local server in place of the live ones.
-// Every call that talks to the server blocks the calling thread until the
-// answer (30 s at most), so the app model calls them from a worker task.
+// Every call blocks the calling thread: those that talk to the server until the
+// answer (30 s at most), and every call that reads or writes the keyring for as
+// long as the keyring takes (a locked one waits on its password prompt). The
+// app model makes them all from worker threads; a cancelled token ends them.
 struct AccountClient {
     using Send = std::function<HttpResponse(const HttpRequest &, const CancelToken &)>;
 
@@ -64,8 +66,8 @@ struct AccountClient {
     static QDateTime currentDate();
 
     bool isConfigured() const;
-    std::optional<ServerAccess> access() const;
-    QUuid deviceID() const;
+    std::optional<ServerAccess> access(const CancelToken &cancel = {}) const;
+    QUuid deviceID(const CancelToken &cancel = {}) const;
     // The stored session, or this computer's device identifier, lasts only
     // while the app runs: the secret store could not keep it (no keyring).
     // Known once the value was written; reads no keyring.
@@ -77,7 +79,7 @@ struct AccountClient {
     void signOut(const CancelToken &cancel = {}) const; // never fails
     Account account(const CancelToken &cancel = {}) const;
     Account setName(const QString &name, const CancelToken &cancel = {}) const;
-    std::optional<Account> rememberedAccount() const;
+    std::optional<Account> rememberedAccount(const CancelToken &cancel = {}) const;
 
     // How long a remembered account is shown without asking the server.
     static constexpr qint64 kRememberedSeconds = 14 * 24 * 60 * 60;
@@ -85,8 +87,8 @@ struct AccountClient {
 private:
     QByteArray call(const QString &path, const QByteArray &method, const std::optional<QJsonObject> &body,
                     bool signedIn, const CancelToken &cancel) const;
-    void remember(const ServerAccount &account) const;
-    void forgetSession() const;
+    void remember(const ServerAccount &account, const CancelToken &cancel) const;
+    void forgetSession(const CancelToken &cancel) const;
 };
 
 // Seconds since 1 January 2001 00:00:00 UTC, the remembered account's clock.

@@ -6,7 +6,9 @@
 
 #include <QMutexLocker>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace qs {
 namespace {
@@ -47,11 +49,136 @@ SessionValues &sessionValues()
     return values;
 }
 
+struct ResultDeleter {
+    void operator()(GAsyncResult *result) const { g_object_unref(result); }
+};
+using ResultPtr = std::unique_ptr<GAsyncResult, ResultDeleter>;
+
+struct ServiceDeleter {
+    void operator()(SecretService *service) const { g_object_unref(service); }
+};
+using ServicePtr = std::unique_ptr<SecretService, ServiceDeleter>;
+
+struct AttributesDeleter {
+    void operator()(GHashTable *table) const { g_hash_table_unref(table); }
+};
+using AttributesPtr = std::unique_ptr<GHashTable, AttributesDeleter>;
+
+GError *cancelledError()
+{
+    return g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "cancelled");
+}
+
+// One keyring operation, on a main context of this thread's own that stays
+// pushed for the operation's life, over a Secret Service connection of its own
+// with a fresh transfer session (a shared one keeps a session that the keyring
+// may have closed since: gnome-keyring does when a collection is locked or
+// unlocked). The connection is closed on that context, which is then run dry,
+// so nothing of it is left behind.
+class KeyringCall {
+public:
+    explicit KeyringCall(CancelToken cancel) : cancel_(std::move(cancel)), context_(g_main_context_new())
+    {
+        g_main_context_push_thread_default(context_);
+        const ResultPtr opened =
+            await([](GCancellable *cancellable, GAsyncReadyCallback done, gpointer data) {
+                secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable, done,
+                                    data);
+            });
+        if (!opened) {
+            error_.reset(cancelledError());
+            return;
+        }
+        GError *rawError = nullptr;
+        service_.reset(secret_service_open_finish(opened.get(), &rawError));
+        error_.reset(rawError);
+    }
+
+    ~KeyringCall()
+    {
+        if (abandoned_) {
+            (void)service_.release(); // still in use by the operation left behind
+        } else {
+            service_.reset();
+            while (g_main_context_iteration(context_, FALSE)) {
+            }
+        }
+        g_main_context_pop_thread_default(context_);
+        g_main_context_unref(context_);
+    }
+
+    KeyringCall(const KeyringCall &) = delete;
+    KeyringCall &operator=(const KeyringCall &) = delete;
+
+    SecretService *service() const { return error_ ? nullptr : service_.get(); }
+    ErrorPtr &error() { return error_; }
+
+    // Starts one asynchronous call and waits for its result, looking at the
+    // token every 50 ms. A cancelled call is ended through its GCancellable;
+    // when libsecret does not end it soon after (a cancelled unlock prompt may
+    // never finish), it is left behind on the context, which nothing runs
+    // again, and no result comes back.
+    template <class Start>
+    ResultPtr await(Start start)
+    {
+        using Clock = std::chrono::steady_clock;
+        struct Call {
+            GAsyncResult *result = nullptr;
+        };
+        if (abandoned_ || cancel_.isCancelled())
+            return nullptr;
+        auto *call = new Call;
+        GCancellable *cancellable = g_cancellable_new();
+        start(
+            cancellable,
+            [](GObject *, GAsyncResult *done, gpointer data) {
+                static_cast<Call *>(data)->result = G_ASYNC_RESULT(g_object_ref(done));
+            },
+            call);
+        GSource *tick = g_timeout_source_new(50);
+        g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+        g_source_attach(tick, context_);
+        std::optional<Clock::time_point> giveUpAt;
+        while (!call->result) {
+            if (cancel_.isCancelled() && !giveUpAt) {
+                g_cancellable_cancel(cancellable);
+                giveUpAt = Clock::now() + std::chrono::milliseconds(500);
+            }
+            if (giveUpAt && Clock::now() >= *giveUpAt) {
+                abandoned_ = true;
+                break;
+            }
+            g_main_context_iteration(context_, TRUE);
+        }
+        g_source_destroy(tick);
+        g_source_unref(tick);
+        if (abandoned_)
+            return nullptr; // the call and its cancellable stay with the operation left behind
+        g_object_unref(cancellable);
+        ResultPtr result(call->result);
+        delete call;
+        return result;
+    }
+
+private:
+    CancelToken cancel_;
+    GMainContext *context_;
+    ServicePtr service_;
+    ErrorPtr error_;
+    bool abandoned_ = false;
+};
+
+AttributesPtr itemAttributes(const QByteArray &service, const QByteArray &key)
+{
+    return AttributesPtr(secret_attributes_build(itemSchema(), "service", service.constData(), "account",
+                                                 key.constData(), nullptr));
+}
+
 } // namespace
 
 bool SecretStore::keptOnlyThisRun(const QString &) const { return false; }
 
-std::optional<QByteArray> KeychainStore::read(const QString &key) const
+std::optional<QByteArray> KeychainStore::read(const QString &key, const CancelToken &cancel) const
 {
     {
         SessionValues &session = sessionValues();
@@ -60,12 +187,20 @@ std::optional<QByteArray> KeychainStore::read(const QString &key) const
         if (it != session.values.cend())
             return it.value();
     }
-    const QByteArray serviceText = service.toUtf8();
-    const QByteArray keyText = key.toUtf8();
+    if (cancel.isCancelled())
+        return std::nullopt;
+    KeyringCall call(cancel);
+    SecretService *secrets = call.service();
+    if (!secrets)
+        return std::nullopt;
+    const AttributesPtr attributes = itemAttributes(service.toUtf8(), key.toUtf8());
+    const ResultPtr result = call.await([&](GCancellable *cancellable, GAsyncReadyCallback done, gpointer data) {
+        secret_service_lookup(secrets, itemSchema(), attributes.get(), cancellable, done, data);
+    });
+    if (!result)
+        return std::nullopt;
     GError *rawError = nullptr;
-    ValuePtr value(secret_password_lookup_binary_sync(itemSchema(), nullptr, &rawError, "service",
-                                                      serviceText.constData(), "account", keyText.constData(),
-                                                      nullptr));
+    ValuePtr value(secret_service_lookup_finish(secrets, result.get(), &rawError));
     ErrorPtr error(rawError);
     if (error || !value)
         return std::nullopt;
@@ -74,25 +209,50 @@ std::optional<QByteArray> KeychainStore::read(const QString &key) const
     return QByteArray(bytes, static_cast<qsizetype>(length));
 }
 
-bool KeychainStore::write(const QString &key, const std::optional<QByteArray> &value)
+bool KeychainStore::write(const QString &key, const std::optional<QByteArray> &value, const CancelToken &cancel)
 {
-    const QByteArray serviceText = service.toUtf8();
     const QByteArray keyText = key.toUtf8();
-    GError *rawError = nullptr;
-    if (value) {
-        // The store call replaces an item with the same attributes in place, so
-        // a failure here leaves the old secret as it was.
-        ValuePtr secret(secret_value_new(value->constData(), value->size(), "application/octet-stream"));
-        const QByteArray label = "Quillstead " + keyText;
-        secret_password_store_binary_sync(itemSchema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.get(),
-                                          nullptr, &rawError, "service", serviceText.constData(), "account",
-                                          keyText.constData(), nullptr);
+    ErrorPtr error;
+    if (cancel.isCancelled()) {
+        error.reset(cancelledError());
     } else {
-        // Clearing nothing is not an error.
-        secret_password_clear_sync(itemSchema(), nullptr, &rawError, "service", serviceText.constData(), "account",
-                                   keyText.constData(), nullptr);
+        KeyringCall call(cancel);
+        SecretService *secrets = call.service();
+        if (!secrets) {
+            error = std::move(call.error());
+            if (!error)
+                error.reset(cancelledError());
+        } else {
+            const AttributesPtr attributes = itemAttributes(service.toUtf8(), keyText);
+            GError *rawError = nullptr;
+            if (value) {
+                // The store call replaces an item with the same attributes in
+                // place, so a failure here leaves the old secret as it was.
+                ValuePtr secret(secret_value_new(value->constData(), value->size(), "application/octet-stream"));
+                const QByteArray label = "Quillstead " + keyText;
+                const ResultPtr result =
+                    call.await([&](GCancellable *cancellable, GAsyncReadyCallback done, gpointer data) {
+                        secret_service_store(secrets, itemSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                             label.constData(), secret.get(), cancellable, done, data);
+                    });
+                if (result)
+                    secret_service_store_finish(secrets, result.get(), &rawError);
+                else
+                    rawError = cancelledError();
+            } else {
+                const ResultPtr result =
+                    call.await([&](GCancellable *cancellable, GAsyncReadyCallback done, gpointer data) {
+                        secret_service_clear(secrets, itemSchema(), attributes.get(), cancellable, done, data);
+                    });
+                // Clearing nothing is not an error.
+                if (result)
+                    secret_service_clear_finish(secrets, result.get(), &rawError);
+                else
+                    rawError = cancelledError();
+            }
+            error.reset(rawError);
+        }
     }
-    ErrorPtr error(rawError);
 
     SessionValues &session = sessionValues();
     QMutexLocker locker(&session.lock);
@@ -112,7 +272,7 @@ bool KeychainStore::keptOnlyThisRun(const QString &key) const
     return it != session.values.cend() && it.value().has_value();
 }
 
-std::optional<QByteArray> MemoryStore::read(const QString &key) const
+std::optional<QByteArray> MemoryStore::read(const QString &key, const CancelToken &) const
 {
     QMutexLocker locker(&lock_);
     const auto it = values_.constFind(key);
@@ -121,7 +281,7 @@ std::optional<QByteArray> MemoryStore::read(const QString &key) const
     return it.value();
 }
 
-bool MemoryStore::write(const QString &key, const std::optional<QByteArray> &value)
+bool MemoryStore::write(const QString &key, const std::optional<QByteArray> &value, const CancelToken &)
 {
     QMutexLocker locker(&lock_);
     if (value)

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -162,12 +163,16 @@ AppModel::AppModel(Collaborators collaborators, Seams seams, QObject *parent)
         setSelectedSourceID(sources_.isEmpty() ? std::nullopt : std::optional<QString>(sources_.first().id));
         setSelectedMicID(microphones_.isEmpty() ? std::nullopt : std::optional<QString>(microphones_.first().id));
     }
+    readStoredSession();
 }
 
 AppModel::~AppModel()
 {
     if (engine_)
         engine_->onUnexpectedStop = nullptr;
+    accountWork_.cancel();
+    if (accountPool_)
+        accountPool_->waitForDone();
 }
 
 void AppModel::connectRecorder()

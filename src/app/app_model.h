@@ -35,6 +35,8 @@
 
 class QTimer;
 
+class QThreadPool;
+
 namespace qs {
 
 using JobMap = std::map<QUuid, TranscriptionJob>;
@@ -281,6 +283,9 @@ public:
     static inline const QString signInRequestKey = QStringLiteral("signInRequestedAt");
     static constexpr qint64 signInRequestSeconds = 60 * 60;
     bool hasOpenLinkRequest() const;
+    // The keyring read, begun with the model, that finds whether a session is
+    // stored; none without an account client.
+    std::shared_ptr<TaskHandle> sessionReadTask() const { return sessionRead_; }
 
     // Sample mode.
     // The account refresh the last switch to the real library started.
@@ -571,6 +576,18 @@ private:
     bool carryName();
     bool exchanging_ = false; // a link's token is being exchanged
     std::shared_ptr<TaskHandle> accountRefresh_;
+    // Whether the keyring holds a session, as the read at start and the account
+    // operations last found it: the keyring is never read on the GUI thread.
+    void readStoredSession();
+    void setSessionStored(bool stored);
+    QCoro::Task<void> waitForSessionRead();
+    bool sessionStored_ = false;
+    int sessionChanges_ = 0; // times an account operation set sessionStored_
+    std::shared_ptr<TaskHandle> sessionRead_;
+    // The account client's calls run here; cancelling ends their keyring waits
+    // and requests when the model goes.
+    CancelSource accountWork_;
+    std::unique_ptr<QThreadPool> accountPool_;
 
     // Quitting state.
     std::chrono::milliseconds quitLimit_ = quitSaveLimit;

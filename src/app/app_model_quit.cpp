@@ -53,8 +53,11 @@ QCoro::Task<void> AppModel::finishBeforeQuitting()
             co_return;
     }
     if (const std::shared_ptr<TaskHandle> exporting = exportTask_) {
+        // Like a save, an export that does not stop in time keeps the quit
+        // waiting no longer than the limit.
         exporting->cancel();
-        co_await TaskHandle::wait(exporting);
+        if (!exporting->isFinished())
+            co_await qCoro(exporting.get(), &TaskHandle::finished, quitLimit_);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/qs_error.h"
 
 #include <QCoroFuture>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrent>
 
@@ -13,20 +14,21 @@
 namespace qs {
 namespace {
 
-// The account client blocks its caller, so its calls run on a worker thread.
-// The error comes back as it was thrown, not wrapped by the thread pool. The
-// futures are made before the co_await: GCC 12 destroys a closure made inside
-// a co_await expression twice.
+// The account client blocks its caller (the server, the keyring), so its calls
+// run on a worker thread. The error comes back as it was thrown, not wrapped by
+// the thread pool. The futures are made before the co_await: GCC 12 destroys a
+// closure made inside a co_await expression twice.
 template <class T>
 struct Outcome {
     std::optional<T> value;
     std::exception_ptr error;
+    bool sessionAfter = false; // a session is stored once the call is over
 };
 
 template <class T, class F>
-QFuture<Outcome<T>> offThread(F call)
+QFuture<Outcome<T>> offThread(QThreadPool *pool, F call)
 {
-    return QtConcurrent::run([call = std::move(call)]() -> Outcome<T> {
+    return QtConcurrent::run(pool, [call = std::move(call)]() -> Outcome<T> {
         try {
             return {call(), {}};
         } catch (...) {
@@ -38,9 +40,9 @@ QFuture<Outcome<T>> offThread(F call)
 struct Done {};
 
 template <class F>
-QFuture<Outcome<Done>> offThreadVoid(F call)
+QFuture<Outcome<Done>> offThreadVoid(QThreadPool *pool, F call)
 {
-    return QtConcurrent::run([call = std::move(call)]() -> Outcome<Done> {
+    return QtConcurrent::run(pool, [call = std::move(call)]() -> Outcome<Done> {
         try {
             call();
             return {Done{}, {}};
@@ -134,7 +136,41 @@ bool AppModel::hasServer() const
 
 bool AppModel::hasSession() const
 {
-    return hasServer() && accounts_->access().has_value();
+    return hasServer() && sessionStored_;
+}
+
+void AppModel::setSessionStored(bool stored)
+{
+    sessionStored_ = stored;
+    ++sessionChanges_;
+}
+
+void AppModel::readStoredSession()
+{
+    if (!accounts_)
+        return;
+    accountPool_ = std::make_unique<QThreadPool>();
+    accountPool_->setMaxThreadCount(4);
+    QPointer<AppModel> self(this);
+    sessionRead_ = TaskHandle::start([self](TaskHandle &) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        const AccountClient client = *self->accounts_;
+        const CancelToken cancel = self->accountWork_.token();
+        const int changes = self->sessionChanges_;
+        QFuture<Outcome<bool>> reading =
+            offThread<bool>(self->accountPool_.get(), [client, cancel] { return client.access(cancel).has_value(); });
+        const Outcome<bool> stored = co_await reading;
+        // An account operation that ended meanwhile knows better.
+        if (self && stored.value && self->sessionChanges_ == changes)
+            self->sessionStored_ = *stored.value;
+    });
+}
+
+QCoro::Task<void> AppModel::waitForSessionRead()
+{
+    if (sessionRead_ && !sessionRead_->isFinished())
+        co_await TaskHandle::wait(sessionRead_);
 }
 
 bool AppModel::requiresSignIn() const
@@ -168,11 +204,38 @@ QCoro::Task<void> AppModel::refreshAccount()
     if (!usesRealAccount() || !accounts_)
         co_return;
     const AccountClient client = *accounts_;
-    store_->setAccount(client.rememberedAccount().value_or(Account::signedOut()));
-    if (!client.access())
-        co_return;
+    const CancelToken cancel = accountWork_.token();
     QPointer<AppModel> self(this);
-    QFuture<Outcome<Account>> fetching = offThread<Account>([client] { return client.account(); });
+    struct Stored {
+        bool session = false;
+        std::optional<Account> remembered;
+    };
+    const int changes = sessionChanges_;
+    QFuture<Outcome<Stored>> reading = offThread<Stored>(accountPool_.get(), [client, cancel] {
+        Stored stored;
+        stored.session = client.access(cancel).has_value();
+        if (stored.session)
+            stored.remembered = client.rememberedAccount(cancel);
+        return stored;
+    });
+    const Outcome<Stored> stored = co_await reading;
+    if (!self || !stored.value || showsSampleData_)
+        co_return; // sample data came on during the read
+    if (sessionChanges_ == changes) // else a sign-in or sign-out ended during the read
+        setSessionStored(stored.value->session);
+    store_->setAccount(stored.value->remembered.value_or(Account::signedOut()));
+    if (!sessionStored_)
+        co_return;
+    QFuture<Outcome<Account>> fetching = QtConcurrent::run(accountPool_.get(), [client, cancel] {
+        Outcome<Account> outcome;
+        try {
+            outcome.value = client.account(cancel);
+        } catch (...) {
+            outcome.error = std::current_exception();
+            outcome.sessionAfter = client.access(cancel).has_value();
+        }
+        return outcome;
+    });
     const Outcome<Account> fetched = co_await fetching;
     if (!self)
         co_return;
@@ -183,7 +246,8 @@ QCoro::Task<void> AppModel::refreshAccount()
         carryName();
         co_return;
     }
-    if (!client.access()) {
+    if (!fetched.sessionAfter && !cancel.isCancelled()) {
+        setSessionStored(false);
         store_->setAccount(Account::signedOut());
         show(QStringLiteral("You were signed out on this computer. Sign in again to continue."), ToastKind::info);
     }
@@ -220,8 +284,9 @@ QCoro::Task<void> AppModel::sendSignInLink(const QString &email, const QString &
     const AccountClient client = *accounts_;
     const QDateTime askedAt = seams_.clock.now();
     QPointer<AppModel> self(this);
-    QFuture<Outcome<Done>> sending =
-        offThreadVoid([client, address, trimmedName] { client.requestLink(address, trimmedName); });
+    const CancelToken cancel = accountWork_.token();
+    QFuture<Outcome<Done>> sending = offThreadVoid(
+        accountPool_.get(), [client, address, trimmedName, cancel] { client.requestLink(address, trimmedName, cancel); });
     const Outcome<Done> sent = co_await sending;
     if (!self)
         co_return;
@@ -243,7 +308,9 @@ QCoro::Task<void> AppModel::open(const QString &link)
     if (usesRealAccount() && accounts_ && accounts_->isConfigured()) {
         // Only the answer to this device's own recent request, never over a
         // session, and one link at a time.
-        if (exchanging_ || hasSession() || !hasOpenLinkRequest())
+        QPointer<AppModel> self(this);
+        co_await waitForSessionRead();
+        if (!self || exchanging_ || hasSession() || !hasOpenLinkRequest())
             co_return;
     }
     showAccount();
@@ -263,11 +330,16 @@ QCoro::Task<void> AppModel::finishSignIn(const QString &token)
     if (!usesRealAccount() || !accounts_ || !accounts_->isConfigured())
         co_return;
     setSignIn(SignInState::working());
-    const bool wasRequired = requiresSignIn();
-    const AccountClient client = *accounts_;
     QPointer<AppModel> self(this);
     exchanging_ = true;
-    QFuture<Outcome<Account>> exchanging = offThread<Account>([client, token] { return client.signIn(token); });
+    co_await waitForSessionRead();
+    if (!self)
+        co_return;
+    const bool wasRequired = requiresSignIn();
+    const AccountClient client = *accounts_;
+    const CancelToken cancel = accountWork_.token();
+    QFuture<Outcome<Account>> exchanging =
+        offThread<Account>(accountPool_.get(), [client, token, cancel] { return client.signIn(token, cancel); });
     const Outcome<Account> signedIn = co_await exchanging;
     if (!self)
         co_return;
@@ -279,6 +351,7 @@ QCoro::Task<void> AppModel::finishSignIn(const QString &token)
         co_return;
     }
     removeSetting(signInRequestKey);
+    setSessionStored(true);
     const Account account = *signedIn.value;
     store_->setAccount(account);
     setSignIn(SignInState::idle());
@@ -300,10 +373,13 @@ QCoro::Task<void> AppModel::signOut()
     QPointer<AppModel> self(this);
     if (accounts_) {
         const AccountClient client = *accounts_;
-        QFuture<Outcome<Done>> signingOut = offThreadVoid([client] { client.signOut(); });
+        const CancelToken cancel = accountWork_.token();
+        QFuture<Outcome<Done>> signingOut =
+            offThreadVoid(accountPool_.get(), [client, cancel] { client.signOut(cancel); });
         co_await signingOut;
         if (!self)
             co_return;
+        setSessionStored(false);
     }
     removeSetting(signInRequestKey);
     store_->setAccount(Account::signedOut());
@@ -312,12 +388,23 @@ QCoro::Task<void> AppModel::signOut()
 
 QCoro::Task<bool> AppModel::setName(const QString &name)
 {
-    if (!hasSession() || !accounts_)
+    QPointer<AppModel> self(this);
+    co_await waitForSessionRead();
+    if (!self || !hasSession() || !accounts_)
         co_return false;
     const QString trimmed = name.trimmed();
     const AccountClient client = *accounts_;
-    QPointer<AppModel> self(this);
-    QFuture<Outcome<Account>> renaming = offThread<Account>([client, trimmed] { return client.setName(trimmed); });
+    const CancelToken cancel = accountWork_.token();
+    QFuture<Outcome<Account>> renaming = QtConcurrent::run(accountPool_.get(), [client, trimmed, cancel] {
+        Outcome<Account> outcome;
+        try {
+            outcome.value = client.setName(trimmed, cancel);
+        } catch (...) {
+            outcome.error = std::current_exception();
+            outcome.sessionAfter = client.access(cancel).has_value();
+        }
+        return outcome;
+    });
     const Outcome<Account> renamed = co_await renaming;
     if (!self)
         co_return false;
@@ -327,6 +414,8 @@ QCoro::Task<bool> AppModel::setName(const QString &name)
             show(QStringLiteral("Name saved."), ToastKind::success);
         co_return true;
     }
+    if (!renamed.sessionAfter && !cancel.isCancelled())
+        setSessionStored(false); // the server ended the session
     const ErrorText error = describeError(renamed.error);
     show(error.status == 422 ? QStringLiteral("Use up to 60 letters for your name.") : error.text, ToastKind::error);
     co_return false;

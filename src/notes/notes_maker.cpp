@@ -24,7 +24,14 @@ namespace detail {
 
 void runInBackground(std::function<void()> work)
 {
-    QThreadPool::globalInstance()->start(std::move(work));
+    // A read runs at a time per notes run; the spare threads take reads that
+    // were given up and are still winding down.
+    struct Readers {
+        Readers() { pool.setMaxThreadCount(4); }
+        QThreadPool pool;
+    };
+    static Readers readers;
+    readers.pool.start(std::move(work));
 }
 
 } // namespace detail
@@ -165,7 +172,8 @@ std::vector<BoardSnapshot> NotesMaker::pick(const std::vector<BoardSnapshot> &pi
 }
 
 void NotesMaker::applyBoardTitles(std::vector<WrittenSection> &written, const std::vector<SectionRange> &ranges,
-                                  const std::vector<BoardSnapshot> &pictures, const QString &folder) const
+                                  const std::vector<BoardSnapshot> &pictures, const QString &folder,
+                                  const CancelToken &cancel) const
 {
     const double deadline = now() + titleTimeLimit;
     bool over = false;
@@ -178,11 +186,11 @@ void NotesMaker::applyBoardTitles(std::vector<WrittenSection> &written, const st
         for (const BoardSnapshot &picture : pick(mine)) {
             const double left = deadline - now();
             std::optional<std::optional<QString>> result;
-            if (left > 0) {
+            if (left > 0 && !cancel.isCancelled()) {
                 const TitleReader reader = readTitle;
                 const QString file = QDir(folder).filePath(picture.file);
                 result = answer<std::optional<QString>>(
-                    left, [reader, file](const CancelToken &cancel) { return reader(file, cancel); });
+                    left, [reader, file](const CancelToken &stop) { return reader(file, stop); }, cancel);
             }
             if (!result) {
                 over = true;
@@ -272,7 +280,7 @@ NotesDocument NotesMaker::makeNotes(const QString &folder, const LectureMeta &me
     Written written = writeSections(texts, folder, meta, script, basicOnly, cancel);
     cancel.throwIfCancelled();
     if (written.mode == NotesMode::basic)
-        applyBoardTitles(written.sections, ranges, pictures, folder);
+        applyBoardTitles(written.sections, ranges, pictures, folder, cancel);
     cancel.throwIfCancelled();
 
     // The PDF is drawn from the pictures still in the work folder.

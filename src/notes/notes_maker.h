@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -34,16 +35,17 @@ private:
 };
 
 namespace detail {
-// Runs work on a thread of the process's shared pool.
+// Runs work on the board-title reads' own pool: never on the shared pool that
+// the processing jobs themselves take up.
 void runInBackground(std::function<void()> work);
 }
 
 // The job's value when it finishes within seconds, nothing when the time runs
-// out first. A job that loses the race has its token cancelled and its value
-// dropped; it is not waited for. An exception of a job that finishes in time
-// is rethrown.
+// out first or cancel is cancelled (looked at every 50 ms). A job that loses
+// the race has its token cancelled and its value dropped; it is not waited
+// for. An exception of a job that finishes in time is rethrown.
 template <typename T>
-std::optional<T> answer(double seconds, std::function<T(const CancelToken &)> job)
+std::optional<T> answer(double seconds, std::function<T(const CancelToken &)> job, const CancelToken &cancel = {})
 {
     struct Box {
         std::mutex lock;
@@ -71,10 +73,16 @@ std::optional<T> answer(double seconds, std::function<T(const CancelToken &)> jo
         box->finished.notify_all();
     });
     std::unique_lock guard(box->lock);
-    const auto limit = std::chrono::duration<double>(seconds > 0 ? seconds : 0);
-    if (!box->finished.wait_for(guard, limit, [&] { return box->done; })) {
-        box->stop.request_stop();
-        return std::nullopt;
+    const auto limit = std::chrono::steady_clock::now()
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(seconds > 0 ? seconds : 0));
+    while (!box->done) {
+        const auto next = std::min(limit, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+        box->finished.wait_until(guard, next, [&] { return box->done; });
+        if (!box->done && (cancel.isCancelled() || std::chrono::steady_clock::now() >= limit)) {
+            box->stop.request_stop();
+            return std::nullopt;
+        }
     }
     if (box->error)
         std::rethrow_exception(box->error);
@@ -110,9 +118,10 @@ public:
     static std::vector<BoardSnapshot> pick(const std::vector<BoardSnapshot> &pictures);
 
     // Replaces headings by the titles read from each section's picked pictures,
-    // within one time budget for the whole run.
+    // within one time budget for the whole run; a cancelled run stops reading.
     void applyBoardTitles(std::vector<WrittenSection> &written, const std::vector<SectionRange> &ranges,
-                          const std::vector<BoardSnapshot> &pictures, const QString &folder) const;
+                          const std::vector<BoardSnapshot> &pictures, const QString &folder,
+                          const CancelToken &cancel = {}) const;
 
 private:
     struct Written {

@@ -340,10 +340,13 @@ QImage Overlays::cached(const QString &key, Draw draw)
     const std::lock_guard<std::mutex> guard(lock_);
     if (const auto it = cache_.constFind(key); it != cache_.constEnd())
         return *it;
-    if (cache_.size() > cacheLimit)
+    if (cache_.size() > cacheLimit || cachedBytes_ > cacheBytes) {
         cache_ = {};
+        cachedBytes_ = 0;
+    }
     QImage image = draw();
     cache_.insert(key, image);
+    cachedBytes_ += image.sizeInBytes();
     return image;
 }
 

@@ -20,8 +20,11 @@ namespace qs {
 // draw the frames of one video, and every lookup and drawing holds its lock.
 class Overlays {
 public:
-    // The cache is emptied when it holds more than this and a new picture is asked for.
+    // The cache is emptied when it holds more than this many pictures, or more
+    // than cacheBytes of them (caption lines grow with the video), and a new
+    // picture is asked for.
     static constexpr qsizetype cacheLimit = 200;
+    static constexpr qint64 cacheBytes = qint64(64) << 20;
     // Card texts are cut to this many user-perceived characters, ending in "…".
     static constexpr qsizetype cardCharacterLimit = 120;
     static inline const QString faceName = QStringLiteral("BricolageGrotesque-ExtraBold");
@@ -64,6 +67,7 @@ private:
 
     mutable std::mutex lock_;
     QHash<QString, QImage> cache_;
+    qint64 cachedBytes_ = 0;
 };
 
 } // namespace qs

@@ -10,6 +10,7 @@ extern "C" {
 #include <QLocale>
 #include <QPainter>
 #include <QRegion>
+#include <QThread>
 #include <QTransform>
 
 #include <algorithm>
@@ -650,6 +651,38 @@ bool drawPicture(const AVFrame &source, double t, const RenderPlan &plan, QSize 
 
 } // namespace VideoRenderer
 
+namespace VideoRenderer::FrameBudget {
+
+qint64 pictureBytes(QSize size)
+{
+    return qint64(std::max(size.width(), 1)) * qint64(std::max(size.height(), 1)) * 3 / 2;
+}
+
+int composeWindow(QSize size)
+{
+    return int(std::clamp<qint64>(composeBytes / pictureBytes(size), 3, 8));
+}
+
+int decoderThreads(QSize size)
+{
+    const qint64 threads = decoderBytes / (2 * pictureBytes(size));
+    return threads >= QThread::idealThreadCount() + 1 ? 0 : int(std::max<qint64>(threads, 1));
+}
+
+EncoderThreads encoderThreads(QSize size, int processors)
+{
+    const double pictures = double(encoderBytes) / double(pictureBytes(size));
+    const int fit = int(std::floor((pictures - 41.0) / 6.3));
+    const int automatic = std::max(processors, 1) * 3 / 2;
+    if (fit >= automatic)
+        return {0, false};
+    if (fit >= 6)
+        return {fit, false};
+    return {0, true};
+}
+
+} // namespace VideoRenderer::FrameBudget
+
 // ---- decoding
 
 VideoFrameReader::VideoFrameReader(const QString &movie)
@@ -668,7 +701,8 @@ VideoFrameReader::VideoFrameReader(const QString &movie)
     if (!decoder_)
         throw av::AvError("avcodec_alloc_context3", AVERROR(ENOMEM));
     av::check(avcodec_parameters_to_context(decoder_.get(), stream->codecpar), "avcodec_parameters_to_context");
-    decoder_->thread_count = 0;
+    decoder_->thread_count =
+        VideoRenderer::FrameBudget::decoderThreads(QSize(stream->codecpar->width, stream->codecpar->height));
     decoder_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     decoder_->pkt_timebase = timeBase_;
     av::check(avcodec_open2(decoder_.get(), codec, nullptr), "avcodec_open2");

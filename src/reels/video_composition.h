@@ -111,6 +111,31 @@ bool drawPicture(const AVFrame &source, double t, const RenderPlan &plan, QSize 
 // "2x", "1.5x" (in the current locale's decimal mark).
 QString badgeText(double speed);
 
+// The pictures an export holds at once are bounded by their bytes, not their
+// number, so its memory stays put as the picture size grows.
+namespace FrameBudget {
+// A yuv420p picture of the size.
+qint64 pictureBytes(QSize size);
+// Pictures between reading and encoding: 56 MiB of them, 3 to 8.
+int composeWindow(QSize size);
+inline constexpr qint64 composeBytes = qint64(56) << 20;
+// Decoder threads for a source of the size (0: the decoder's own choice): each
+// holds about two pictures, 96 MiB of them in all.
+int decoderThreads(QSize size);
+inline constexpr qint64 decoderBytes = qint64(96) << 20;
+// x264's threads for pictures of the size. Frame threads hold about 41
+// pictures plus 6.3 per thread (1.5 threads per processor when automatic);
+// they are kept while at least 6 fit in encoderBytes, else x264 splits each
+// picture between its threads (about 50 pictures, however many threads).
+struct EncoderThreads {
+    int threads = 0; // 0: automatic
+    bool slices = false;
+    bool operator==(const EncoderThreads &) const = default;
+};
+EncoderThreads encoderThreads(QSize size, int processors);
+inline constexpr qint64 encoderBytes = qint64(640) << 20;
+} // namespace FrameBudget
+
 } // namespace VideoRenderer
 
 // Sequential, exact decoding of a movie's picture: the frame shown at a source

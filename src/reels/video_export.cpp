@@ -14,6 +14,7 @@ extern "C" {
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUuid>
 
 #include <fcntl.h>
@@ -62,10 +63,14 @@ ExportEncoder::ExportEncoder(const QString &path, std::optional<QSize> video, bo
         c->color_trc = AVCOL_TRC_BT709;
         c->colorspace = AVCOL_SPC_BT709;
         c->color_range = AVCOL_RANGE_MPEG;
-        c->thread_count = 0;
+        const VideoRenderer::FrameBudget::EncoderThreads threads =
+            VideoRenderer::FrameBudget::encoderThreads(QSize(c->width, c->height), QThread::idealThreadCount());
+        c->thread_count = threads.threads;
         if (output_->oformat->flags & AVFMT_GLOBALHEADER)
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set(c->priv_data, "preset", "veryfast", 0);
+        if (threads.slices)
+            av_opt_set(c->priv_data, "x264-params", "sliced-threads=1", 0);
         av_opt_set(c->priv_data, "profile", "high", 0);
         av_opt_set(c->priv_data, "crf", "20", 0);
         av::check(avcodec_open2(c, codec, nullptr), "avcodec_open2", av::Side::writing);
@@ -809,7 +814,7 @@ double exportVideo(const QString &movie, const RenderPlan &plan, const QString &
         // Composing a frame takes a fraction of encoding one; a few threads keep up.
         constexpr int composers = 3;
 
-        ComposePipeline pipeline(2 * composers + 2);
+        ComposePipeline pipeline(size_t(std::min(2 * composers + 2, FrameBudget::composeWindow(prepared.renderSize))));
         std::jthread reading([&](std::stop_token stop) {
             try {
                 VideoFrameReader reader(movie);

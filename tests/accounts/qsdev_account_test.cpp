@@ -1,8 +1,13 @@
+#include "accounts/secret_store.h"
 #include "qt_print.h"
 #include "server/test_server.h"
+#include "support/locked_keyring.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QUuid>
 
 using qstest::runProgram;
 using qstest::runQsdev;
@@ -83,4 +88,33 @@ TEST(QsdevAccount, RefusesPlainHttpToAnotherHost)
                                  30000);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_TRUE(result.err.contains("must be https"));
+}
+
+// With the keyring locked and its prompt unanswered, the harness waits, and
+// ends on SIGTERM.
+TEST(QsdevAccount, ALockedKeyringStillEndsOnSigterm)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the keyring of scripts/test-env";
+    if (!qstest::insideOwnKeyring()) {
+        const auto run = qstest::runInOwnKeyring(QStringLiteral("QsdevAccount.ALockedKeyringStillEndsOnSigterm"));
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains("[  PASSED  ] 1 test")) << run.out.toStdString();
+        return;
+    }
+    qstest::TestServer server;
+    const QString service = QStringLiteral("app.quillstead.test.") + QUuid::createUuid().toString(QUuid::Id128);
+    ASSERT_TRUE(qs::KeychainStore(service).write(QStringLiteral("session"), server.signIn().toUtf8()));
+    ASSERT_TRUE(qstest::LoginKeyring::lock());
+
+    QProcess qsdev;
+    qsdev.start(QStringLiteral(QS_QSDEV), {QStringLiteral("account"), QStringLiteral("--server"),
+                                           server.url().toString(), QStringLiteral("--keyring"), service,
+                                           QStringLiteral("show")});
+    ASSERT_TRUE(qsdev.waitForStarted());
+    EXPECT_FALSE(qsdev.waitForFinished(1000)) << "it waits on the keyring";
+    qsdev.terminate();
+    ASSERT_TRUE(qsdev.waitForFinished(3000)) << "SIGTERM is not ignored";
+    EXPECT_EQ(qsdev.exitCode(), 130) << qsdev.readAllStandardError().toStdString();
+    EXPECT_TRUE(server.requests(QStringLiteral("v1/account")).isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "accounts/secret_store.h"
 #include "qt_print.h"
+#include "support/locked_keyring.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QProcessEnvironment>
 #include <QUuid>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -180,4 +183,40 @@ TEST(KeychainStore, WithoutSecretServiceKeepsValuesInMemoryOnly)
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// With the keyring locked, a read waits on the unlock prompt until its token
+// is cancelled, then reads as absent; once unlocked the item reads again.
+TEST(KeychainStore, ALockedKeyringWaitsUntilCancelled)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the keyring of scripts/test-env";
+    if (!qstest::insideOwnKeyring()) {
+        const auto run = qstest::runInOwnKeyring(QStringLiteral("KeychainStore.ALockedKeyringWaitsUntilCancelled"));
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains("[  PASSED  ] 1 test")) << run.out.toStdString();
+        return;
+    }
+    KeychainStore store(testService());
+    ASSERT_TRUE(store.write(QStringLiteral("session"), QByteArray("locked away")));
+    ASSERT_TRUE(qstest::LoginKeyring::lock());
+
+    qs::CancelSource cancel;
+    std::atomic<bool> done{false};
+    std::optional<QByteArray> read = QByteArray("unset");
+    std::thread reader([&] {
+        read = store.read(QStringLiteral("session"), cancel.token());
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(done) << "the read waits on the prompt";
+    const auto cancelledAt = std::chrono::steady_clock::now();
+    cancel.cancel();
+    reader.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(2));
+    EXPECT_EQ(read, std::nullopt);
+
+    QString error;
+    ASSERT_TRUE(qstest::LoginKeyring::unlock(&error)) << error.toStdString();
+    EXPECT_EQ(store.read(QStringLiteral("session")), QByteArray("locked away"));
 }

@@ -163,3 +163,24 @@ TEST(AppQuit, ASaveThatHangsHoldsTheQuitOnlyUpToTheLimit)
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_TRUE(model->phase().is(Kind::saving));
 }
+
+TEST(AppQuit, AnExportThatIgnoresItsCancelHoldsTheQuitOnlyUpToTheLimit)
+{
+    RecordingFixture f;
+    auto model = f.make();
+    model->setQuitSaveLimit(std::chrono::milliseconds(100));
+    auto release = std::make_shared<bool>(false);
+    auto stubborn = qs::TaskHandle::start([release](qs::TaskHandle &) -> QCoro::Task<void> {
+        while (!*release)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+    });
+    model->setExportTaskForTesting(stubborn);
+    QElapsedTimer clock;
+    clock.start();
+    QCoro::waitFor(model->finishBeforeQuitting());
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(stubborn->isCancelled());
+    EXPECT_FALSE(stubborn->isFinished());
+    *release = true;
+    QCoro::waitFor(qs::TaskHandle::wait(stubborn));
+}

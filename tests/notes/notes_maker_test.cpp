@@ -9,15 +9,18 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -541,4 +544,65 @@ TEST(NotesMaker, WritePdfRedrawsOnlyThePdf)
     EXPECT_TRUE(qstest::readFile(lecture.file("notes.pdf")).startsWith("%PDF"));
     EXPECT_EQ(QDir(lecture.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{"notes.json", "notes.pdf"}));
+}
+
+// The notes job runs on the shared pool; title reads must not wait for a
+// thread of it.
+TEST(NotesMaker, TitleReadsFinishWithTheSharedPoolHeldBusy)
+{
+    QThreadPool *shared = QThreadPool::globalInstance();
+    const int threads = shared->maxThreadCount();
+    shared->setMaxThreadCount(1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    shared->start([released] { released.wait(); });
+
+    const auto pictures = separatePictures(4);
+    NotesMaker maker(nullptr);
+    maker.titleTimeLimit = 20;
+    maker.readTitle = [](const QString &file, const qs::CancelToken &) {
+        return std::optional<QString>(QFileInfo(file).baseName() == "001" ? "Read in time" : "Second");
+    };
+    auto written = providerHeadings();
+    const auto began = std::chrono::steady_clock::now();
+    maker.applyBoardTitles(written, twoRanges(), pictures, "/lecture");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    EXPECT_NE(written, providerHeadings());
+    EXPECT_TRUE(written[0].heading.startsWith("Read in time")) << written[0].heading.toStdString();
+
+    release.set_value();
+    shared->waitForDone();
+    shared->setMaxThreadCount(threads);
+}
+
+// A cancelled run stops the read under way at once and reads no more.
+TEST(NotesMaker, ACancelledRunStopsReadingTitles)
+{
+    const auto pictures = separatePictures(4);
+    NotesMaker maker(nullptr);
+    maker.titleTimeLimit = 60;
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    maker.readTitle = [reads, stopped](const QString &, const qs::CancelToken &cancel) {
+        ++*reads;
+        for (int i = 0; i < 3000 && !cancel.isCancelled(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stopped->store(cancel.isCancelled());
+        return std::optional<QString>("Too late");
+    };
+    qs::CancelSource run;
+    std::thread canceller([&run] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        run.cancel();
+    });
+    auto written = providerHeadings();
+    const auto began = std::chrono::steady_clock::now();
+    maker.applyBoardTitles(written, twoRanges(), pictures, "/lecture", run.token());
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    EXPECT_EQ(written, providerHeadings());
+    for (int i = 0; i < 200 && !stopped->load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(stopped->load()) << "the read under way saw the cancel";
+    EXPECT_EQ(reads->load(), 1);
 }

@@ -328,3 +328,21 @@ TEST(Overlays, TextIsSetInTheDesignFace)
     EXPECT_NEAR(Overlays::textWidth(QStringLiteral("Recursion"), 78.5),
                 Overlays::textWidth(QStringLiteral("Recursion"), 157) / 2, 1e-9);
 }
+
+TEST(Overlays, CacheIsEmptiedPastItsBytes)
+{
+    Overlays overlays;
+    qint64 held = 0;
+    qint64 last = 0;
+    int emptiedAt = -1;
+    for (int i = 0; i < 200 && emptiedAt < 0; ++i) {
+        const QImage arrow = overlays.pointer(1200 + i, false);
+        if (i > 0 && overlays.cachedCount() == 1)
+            emptiedAt = i;
+        else
+            held += last = arrow.sizeInBytes();
+    }
+    ASSERT_GT(emptiedAt, 0) << "large pictures empty the cache before two hundred";
+    EXPECT_GT(held, Overlays::cacheBytes);
+    EXPECT_LE(held - last, Overlays::cacheBytes) << "emptied at the first picture asked for past the bound";
+}

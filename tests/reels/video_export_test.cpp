@@ -495,3 +495,36 @@ TEST_F(VideoExport, DrawingIntoTheEncodersPictureMatchesTheFrameDrawing)
                     ASSERT_TRUE(isBackground(drawn.pixel(x, y))) << x << "," << y << " " << std::hex << drawn.pixel(x, y);
     }
 }
+
+// The pictures an export holds follow a byte budget: 1080p keeps every stage's
+// usual count, 4K holds fewer and has x264 split pictures between its threads.
+TEST(FrameBudget, PicturesInFlightAreBoundedByBytes)
+{
+    using namespace VideoRenderer::FrameBudget;
+    const QSize hd(1920, 1080), qhd(2560, 1440), uhd(3840, 2160), fuhd(7680, 4320);
+    EXPECT_EQ(composeWindow(hd), 8);
+    EXPECT_EQ(composeWindow(uhd), 4);
+    EXPECT_EQ(composeWindow(fuhd), 3);
+    for (const QSize size : {hd, qhd, uhd, fuhd})
+        EXPECT_LE(composeWindow(size) * pictureBytes(size), std::max(composeBytes, 3 * pictureBytes(size)));
+
+    EXPECT_GE(decoderThreads(uhd), 1);
+    EXPECT_LE(decoderThreads(uhd) * 2 * pictureBytes(uhd), decoderBytes);
+    EXPECT_EQ(decoderThreads(fuhd), 1);
+    const int hdThreads = decoderThreads(hd);
+    EXPECT_TRUE(hdThreads == 0 || hdThreads * 2 * pictureBytes(hd) <= decoderBytes);
+
+    struct Case {
+        QSize size;
+        int processors;
+        EncoderThreads expected;
+    };
+    const Case cases[] = {
+        {hd, 8, {0, false}},   {qhd, 8, {0, false}},  {hd, 32, {27, false}},
+        {uhd, 8, {0, true}},   {uhd, 2, {0, true}},   {fuhd, 8, {0, true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height() << " on " << c.processors);
+        EXPECT_EQ(encoderThreads(c.size, c.processors), c.expected);
+    }
+}

@@ -18,6 +18,7 @@ int account(const QStringList &arguments)
     const std::optional<QString> email = args.option(QStringLiteral("email"));
     const std::optional<QString> personName = args.option(QStringLiteral("name"));
     const std::optional<QString> token = args.option(QStringLiteral("token"));
+    const std::optional<QString> keyring = args.option(QStringLiteral("keyring"));
     if (args.malformed || args.positional.isEmpty())
         return qsdev::usageError(name);
     const QString action = args.positional.takeFirst();
@@ -31,6 +32,8 @@ int account(const QStringList &arguments)
         }
         client.server = [url] { return url; };
     }
+    if (keyring)
+        client.secrets = std::make_shared<qs::KeychainStore>(*keyring);
     const qs::CancelToken cancel = qsdev::interruptToken();
 
     if (action == QLatin1String("request-link") && email && args.positional.isEmpty()) {
@@ -60,10 +63,10 @@ int account(const QStringList &arguments)
 
 const qsdev::Registration registration{{
     QStringLiteral("account"),
-    QStringLiteral("[--server URL] request-link --email ADDRESS [--name NAME] | sign-in --token TOKEN | show | "
+    QStringLiteral("[--server URL] [--keyring SERVICE] request-link --email ADDRESS [--name NAME] | sign-in --token TOKEN | show | "
                    "set-name NAME | sign-out"),
     QStringLiteral("signs in to the maker's server with a mailed token and shows or changes the account; the "
-                   "session is kept in the keyring"),
+                   "session is kept in the keyring (under SERVICE, app.quillstead.Quillstead by default)"),
     qsdev::AppKind::Core,
     account,
 }};
