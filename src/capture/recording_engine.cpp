@@ -341,7 +341,7 @@ QFuture<RecordingResult> LiveRecordingEngine::stop()
 
 void LiveRecordingEngine::beginActivity()
 {
-    activity_ = std::make_unique<AwakeActivity>(QStringLiteral("Recording a class"), QDBusConnection::sessionBus(),
+    activity_ = std::make_unique<AwakeActivity>(QStringLiteral("Recording a class"), seams_.sessionBus(),
                                                 seams_.loginBus());
 }
 

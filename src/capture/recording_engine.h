@@ -51,11 +51,12 @@ public:
     static std::optional<qint64> freeBytes(const QString &path);
 
     // What tests replace: the recorder, the free-space reading, the system log
-    // and the bus logind is asked on.
+    // and the buses the screen saver and logind are asked on.
     struct Seams {
         std::function<std::unique_ptr<ScreenRecorder>()> makeRecorder = &ScreenRecorder::create;
         std::function<std::optional<qint64>(const QString &)> freeBytes = &LiveRecordingEngine::freeBytes;
         std::function<void(const QString &)> systemLog;  // default: syslog
+        std::function<QDBusConnection()> sessionBus = &QDBusConnection::sessionBus;
         std::function<QDBusConnection()> loginBus = &QDBusConnection::systemBus;
         bool runsTimer = true;                            // false: the test calls tick()
     };

@@ -93,10 +93,13 @@ struct Harness {
     std::unique_ptr<LiveRecordingEngine> engine;
     QTemporaryDir dir;
 
-    explicit Harness(std::function<QDBusConnection()> loginBus = &QDBusConnection::systemBus)
+    explicit Harness(std::function<QDBusConnection()> bus = {})
     {
         LiveRecordingEngine::Seams seams;
-        seams.loginBus = std::move(loginBus);
+        if (bus) {
+            seams.sessionBus = bus;
+            seams.loginBus = std::move(bus);
+        }
         seams.makeRecorder = [this] { return std::make_unique<FakeRecorder>(state); };
         seams.freeBytes = [this](const QString &) { return free; };
         seams.systemLog = [this](const QString &line) { logLines << line; };
@@ -412,21 +415,33 @@ TEST(RecordingEngine, ALostMicrophoneIsReportedOnceAndTheRecordingGoesOn)
 
 namespace {
 
-// The test stand-in for the desktop's screen saver and logind, on the session
-// bus of the test environment; what it printed is read line by line.
+// The test stand-in for the desktop's screen saver and logind, on a bus of its
+// own (tests running beside this one record on the shared session bus); what it
+// printed is read line by line.
 class AwakeService {
 public:
     AwakeService()
     {
+        daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(5000))
+            return;
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+        process_.setProcessEnvironment(environment);
         process_.start(QStringLiteral(QS_AWAKE_SERVICE), {});
         ready_ = process_.waitForStarted(5000) && waitFor("ready").has_value();
     }
     ~AwakeService()
     {
-        process_.terminate();
-        process_.waitForFinished(3000);
+        QDBusConnection::disconnectFromBus(QStringLiteral("qs-awake-test"));
+        for (QProcess *process : {&process_, &daemon_}) {
+            process->terminate();
+            process->waitForFinished(3000);
+        }
     }
     bool ready() const { return ready_; }
+    QDBusConnection bus() const { return QDBusConnection::connectToBus(address_, QStringLiteral("qs-awake-test")); }
     QByteArray error() { return process_.readAllStandardError(); }
     // Waits up to 3 s for a line starting with prefix, and gives it.
     std::optional<QString> waitFor(const QString &prefix)
@@ -449,7 +464,9 @@ public:
     const QStringList &lines() const { return lines_; }
 
 private:
+    QProcess daemon_;
     QProcess process_;
+    QString address_;
     QStringList lines_;
     bool ready_ = false;
 };
@@ -464,7 +481,7 @@ TEST(RecordingEngine, StaysAwakeWhileRecordingAndLetsGoAtEveryEnd)
     AwakeService service;
     if (!service.ready())
         GTEST_SKIP() << "no test screen saver and logind could be started: " << service.error().constData();
-    Harness h([] { return QDBusConnection::sessionBus(); });
+    Harness h([&service] { return service.bus(); });
 
     struct Case {
         const char *name;
