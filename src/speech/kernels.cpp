@@ -620,6 +620,25 @@ void int8Linear(ThreadPool &pool, const Linear &layer, const float *x, int m, fl
 
 } // namespace
 
+namespace {
+
+// Output columns [b, e) of a product with a few rows: each weight row is read
+// once and meets every input row in cache.
+void fewRowsRange(const Linear &layer, const float *x, int m, float *y, Activation act, int b, int e)
+{
+    for (int r = b; r < e; ++r)
+        weightRowDots(layer, r, x, m, y);
+    for (int i = 0; i < m; ++i) {
+        float *yr = y + long(i) * layer.out + b;
+        if (layer.bias)
+            addScaled(yr, layer.bias + b, 1.0f, e - b);
+        if (act == Activation::Gelu)
+            gelu(yr, e - b);
+    }
+}
+
+} // namespace
+
 void weightRow(const Linear &layer, int r, float *row)
 {
     if (layer.quantized)
@@ -670,16 +689,28 @@ void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float 
         });
         return;
     }
-    pool.parallelRanges(out, kColumnGrain, [&](int b, int e) {
-        // A few rows: each weight row is read once and meets every input row in cache.
-        for (int r = b; r < e; ++r)
-            weightRowDots(layer, r, x, m, y);
-        for (int i = 0; i < m; ++i) {
-            float *yr = y + long(i) * out + b;
-            if (layer.bias)
-                addScaled(yr, layer.bias + b, 1.0f, e - b);
-            if (act == Activation::Gelu)
-                gelu(yr, e - b);
+    pool.parallelRanges(out, kColumnGrain, [&](int b, int e) { fewRowsRange(layer, x, m, y, act, b, e); });
+}
+
+void linearGroup(ThreadPool &pool, std::initializer_list<LinearTarget> targets, const float *x, int m)
+{
+    if (m <= 0)
+        return;
+    if (m >= kFewRows) {
+        for (const auto &t : targets)
+            linear(pool, *t.layer, x, m, t.y);
+        return;
+    }
+    std::vector<LinearTarget> list(targets);
+    std::vector<int> first(list.size() + 1, 0);
+    for (size_t j = 0; j < list.size(); ++j)
+        first[j + 1] = first[j] + list[j].layer->out;
+    // One step over the output rows of all the layers together.
+    pool.parallelRanges(first.back(), kColumnGrain, [&](int b, int e) {
+        for (size_t j = 0; j < list.size(); ++j) {
+            const int lo = std::max(b, first[j]), hi = std::min(e, first[j + 1]);
+            if (lo < hi)
+                fewRowsRange(*list[j].layer, x, m, list[j].y, Activation::None, lo - first[j], hi - first[j]);
         }
     });
 }
@@ -806,9 +837,11 @@ float maxPortable(const float *x, int n)
     return mx;
 }
 
-void softmaxPortable(float *x, int n)
+void softmaxPortable(float *x, int n, float *maxOut, float *sumOut)
 {
     const float mx = maxPortable(x, n);
+    *maxOut = mx;
+    *sumOut = 0;
     if (!std::isfinite(mx)) {
         std::fill_n(x, n, 0.0f);
         return;
@@ -818,12 +851,13 @@ void softmaxPortable(float *x, int n)
         x[i] = expOfNonPositive(x[i] - mx);
         sum += x[i];
     }
+    *sumOut = sum;
     const float inv = 1.0f / sum;
     for (int i = 0; i < n; ++i)
         x[i] *= inv;
 }
 
-__attribute__((target("avx2,fma"))) void softmaxAvx2(float *x, int n)
+__attribute__((target("avx2,fma"))) void softmaxAvx2(float *x, int n, float *maxOut, float *sumOut)
 {
     __m256 m0 = _mm256_set1_ps(-std::numeric_limits<float>::infinity()), m1 = m0;
     int i = 0;
@@ -838,6 +872,8 @@ __attribute__((target("avx2,fma"))) void softmaxAvx2(float *x, int n)
     float mx = _mm_cvtss_f32(m4);
     for (; i < n; ++i)
         mx = std::max(mx, x[i]);
+    *maxOut = mx;
+    *sumOut = 0;
     if (!std::isfinite(mx)) {
         std::fill_n(x, n, 0.0f);
         return;
@@ -858,6 +894,7 @@ __attribute__((target("avx2,fma"))) void softmaxAvx2(float *x, int n)
         x[i] = expOfNonPositive(x[i] - mx);
         sum += x[i];
     }
+    *sumOut = sum;
     const float inv = 1.0f / sum;
     const __m256 iv = _mm256_set1_ps(inv);
     i = 0;
@@ -876,7 +913,13 @@ void gelu(float *x, long n)
 
 void softmax(float *x, int n)
 {
-    hasAvx2() ? softmaxAvx2(x, n) : softmaxPortable(x, n);
+    float mx = 0, sum = 0;
+    hasAvx2() ? softmaxAvx2(x, n, &mx, &sum) : softmaxPortable(x, n, &mx, &sum);
+}
+
+void softmax(float *x, int n, float &max, float &sum)
+{
+    hasAvx2() ? softmaxAvx2(x, n, &max, &sum) : softmaxPortable(x, n, &max, &sum);
 }
 
 void logSoftmax(const float *x, int n, float *out)

@@ -2,11 +2,47 @@
 
 #include "speech/kernels.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <exception>
 
 namespace qs::speech {
+namespace {
+
+// How long an idle thread spins before it sleeps: longer than the gaps between
+// the steps of one decoding token, far shorter than a scheduler time slice.
+constexpr auto kSpinTime = std::chrono::microseconds(80);
+constexpr int kPausesPerCheck = 16;
+constexpr int kRangesPerThread = 4;
+
+inline void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Spins until done() holds or the spin time is over; true when it held.
+template <typename Done>
+bool spinUntil(Done &&done)
+{
+    const auto until = std::chrono::steady_clock::now() + kSpinTime;
+    for (;;) {
+        for (int i = 0; i < kPausesPerCheck; ++i) {
+            if (done())
+                return true;
+            pause();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return done();
+    }
+}
+
+} // namespace
 
 struct ThreadPool::Job {
     const std::function<void(int)> *fn = nullptr;
@@ -15,7 +51,10 @@ struct ThreadPool::Job {
     std::atomic<int> finished{0};
     std::mutex mutex;
     std::condition_variable done;
+    bool waiting = false; // the caller sleeps on done, under mutex
     std::exception_ptr error;
+
+    bool exhausted() const { return next.load(std::memory_order_relaxed) >= count; }
 
     // Claims and runs indices until none is left.
     void work()
@@ -31,9 +70,10 @@ struct ThreadPool::Job {
                 if (!error)
                     error = std::current_exception();
             }
-            if (finished.fetch_add(1) + 1 == count) {
+            if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
                 std::lock_guard lock(mutex);
-                done.notify_all();
+                if (waiting)
+                    done.notify_all();
             }
         }
     }
@@ -58,19 +98,38 @@ ThreadPool::~ThreadPool()
         t.join();
 }
 
+// The oldest job that still has indices to claim; jobs that have none leave the queue.
+std::shared_ptr<ThreadPool::Job> ThreadPool::takeJob()
+{
+    std::lock_guard lock(mutex_);
+    while (!queue_.empty()) {
+        if (!queue_.front()->exhausted())
+            return queue_.front();
+        queue_.pop_front();
+        queued_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    return nullptr;
+}
+
 void ThreadPool::workerLoop()
 {
     for (;;) {
-        std::shared_ptr<Job> job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
-                return;
-            job = std::move(queue_.front());
-            queue_.pop_front();
+        if (auto job = takeJob()) {
+            job->work();
+            continue;
         }
-        job->work();
+        if (spinUntil([this] { return queued_.load(std::memory_order_acquire) > 0; }))
+            continue;
+        std::unique_lock lock(mutex_);
+        if (stopping_)
+            return;
+        if (!queue_.empty())
+            continue;
+        ++sleeping_;
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        --sleeping_;
+        if (stopping_ && queue_.empty())
+            return;
     }
 }
 
@@ -86,20 +145,29 @@ void ThreadPool::parallelFor(int n, const std::function<void(int)> &fn)
     auto job = std::make_shared<Job>();
     job->fn = &fn;
     job->count = n;
-    const int helpers = std::min<int>(n - 1, int(workers_.size()));
+    int sleepers = 0;
     {
         std::lock_guard lock(mutex_);
-        for (int i = 0; i < helpers; ++i)
-            queue_.push_back(job);
+        queue_.push_back(job);
+        queued_.fetch_add(1, std::memory_order_release);
+        sleepers = sleeping_;
     }
-    if (helpers == 1)
-        wake_.notify_one();
-    else
-        wake_.notify_all();
+    // Spinning workers see the job by themselves; sleeping ones are woken for
+    // what the spinning ones cannot cover.
+    const int wanted = std::min<int>(n - 1, int(workers_.size()));
+    const int spinning = int(workers_.size()) - sleepers;
+    if (sleepers > 0 && spinning < wanted) {
+        if (wanted - spinning == 1)
+            wake_.notify_one();
+        else
+            wake_.notify_all();
+    }
     job->work();
-    {
+    const auto finished = [&] { return job->finished.load(std::memory_order_acquire) == n; };
+    if (!spinUntil(finished)) {
         std::unique_lock lock(job->mutex);
-        job->done.wait(lock, [&] { return job->finished.load() == n; });
+        job->waiting = true;
+        job->done.wait(lock, finished);
     }
     if (job->error)
         std::rethrow_exception(job->error);
@@ -109,11 +177,12 @@ void ThreadPool::parallelRanges(int n, int grain, const std::function<void(int, 
 {
     if (n <= 0)
         return;
-    const int parts = std::max(1, std::min(size(), (n + std::max(1, grain) - 1) / std::max(1, grain)));
-    const int per = (n + parts - 1) / parts;
+    grain = std::max(1, grain);
+    const int parts = std::max(1, std::min(kRangesPerThread * size(), (n + grain - 1) / grain));
     parallelFor(parts, [&](int p) {
-        const int b = p * per;
-        const int e = std::min(n, b + per);
+        // Even ranges: the first n % parts of them one item longer.
+        const int b = int(long(n) * p / parts);
+        const int e = int(long(n) * (p + 1) / parts);
         if (b < e)
             fn(b, e);
     });
