@@ -44,7 +44,7 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {"whisper-small", 80, 768, 12, 12, 12, 3072, 51865, false, false, 8.0, 12.0, 4.5},
+    {"whisper-small", 80, 768, 12, 12, 12, 3072, 51865, false, true, 8.0, 12.0, 4.5},
     {"large-v3, 4-layer decoder (8-bit)", 128, 1280, 20, 32, 4, 5120, 51866, true, true, 2.0, 6.0, 6.0},
 };
 
