@@ -184,8 +184,16 @@ int spin(int threads)
 }
 
 struct ClassTimes {
-    double encoderMs = 0, tokenMs = 0, wholeSeconds = 0;
+    double encoderMs = 0, tokenMs = 0, wholeSeconds = 0, cpuSeconds = 0;
+    long switches = 0; // voluntary context switches of the process
 };
+
+long voluntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
 
 // The class case: one 14-s chunk through the front end and the encoder, then
 // decoded token by token to kClassTokens tokens, as the chunked decoding does.
@@ -194,6 +202,8 @@ ClassTimes classChunk(const WhisperModel &model, const MelFrontEnd &mel, ThreadP
 {
     const auto &tk = model.tokens();
     ClassTimes out;
+    const long switches = voluntarySwitches();
+    const double cpu = cpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     const auto features = mel.compute(pool, samples.data(), long(samples.size()));
     const CrossCache cross = model.crossCache(pool, model.encode(pool, features.data()));
@@ -209,6 +219,8 @@ ClassTimes classChunk(const WhisperModel &model, const MelFrontEnd &mel, ThreadP
     }
     out.tokenMs = seconds(t1) * 1000 / kClassTokens;
     out.wholeSeconds = seconds(t0);
+    out.cpuSeconds = cpuSeconds() - cpu;
+    out.switches = voluntarySwitches() - switches;
     return out;
 }
 
@@ -245,11 +257,13 @@ int runClass(const Shape &m, int threads)
     busy.waitForFinished();
 
     std::printf("class chunk %s: encoder %.0f ms, %.1f ms/token, whole %.2f s (targets <= %.0f ms/token, <= %.1f s); "
-                "peak %.0f MB\n",
-                m.name, quiet.encoderMs, quiet.tokenMs, quiet.wholeSeconds, m.tokenTarget, m.chunkTarget, peakMb);
-    std::printf("class chunk %s, half the cores busy: encoder %.0f ms, %.1f ms/token, whole %.2f s, %.2fx quiet\n",
+                "peak %.0f MB; %.1f CPU s, %ld context switches\n",
+                m.name, quiet.encoderMs, quiet.tokenMs, quiet.wholeSeconds, m.tokenTarget, m.chunkTarget, peakMb,
+                quiet.cpuSeconds, quiet.switches);
+    std::printf("class chunk %s, half the cores busy: encoder %.0f ms, %.1f ms/token, whole %.2f s, %.2fx quiet; "
+                "%.1f CPU s, %ld context switches\n",
                 m.name, loaded.encoderMs, loaded.tokenMs, loaded.wholeSeconds,
-                loaded.wholeSeconds / quiet.wholeSeconds);
+                loaded.wholeSeconds / quiet.wholeSeconds, loaded.cpuSeconds, loaded.switches);
     std::fflush(stdout);
     return 0;
 }

@@ -922,14 +922,42 @@ void softmax(float *x, int n, float &max, float &sum)
     hasAvx2() ? softmaxAvx2(x, n, &max, &sum) : softmaxPortable(x, n, &max, &sum);
 }
 
+namespace {
+
+// Sum of exp(x[i] - mx) over n values, none above mx.
+__attribute__((target("avx2,fma"))) double expSumAvx2(const float *x, int n, float mx)
+{
+    constexpr int kBlock = 1024; // values summed in single precision before the double sum
+    const __m256 shift = _mm256_set1_ps(mx);
+    double sum = 0;
+    int i = 0;
+    while (i + 16 <= n) {
+        __m256 s0 = _mm256_setzero_ps(), s1 = s0;
+        const int end = std::min(n, i + kBlock);
+        for (; i + 16 <= end; i += 16) {
+            s0 = _mm256_add_ps(s0, expOfNonPositive8(_mm256_sub_ps(_mm256_loadu_ps(x + i), shift)));
+            s1 = _mm256_add_ps(s1, expOfNonPositive8(_mm256_sub_ps(_mm256_loadu_ps(x + i + 8), shift)));
+        }
+        sum += horizontalSum(_mm256_add_ps(s0, s1));
+    }
+    for (; i < n; ++i)
+        sum += std::exp(double(x[i]) - mx);
+    return sum;
+}
+
+} // namespace
+
 void logSoftmax(const float *x, int n, float *out)
 {
     float mx = -std::numeric_limits<float>::infinity();
     for (int i = 0; i < n; ++i)
         mx = std::max(mx, x[i]);
     double sum = 0;
-    for (int i = 0; i < n; ++i)
-        sum += std::exp(double(x[i]) - mx);
+    if (hasAvx2() && std::isfinite(mx))
+        sum = expSumAvx2(x, n, mx);
+    else
+        for (int i = 0; i < n; ++i)
+            sum += std::exp(double(x[i]) - mx);
     const float lse = float(mx + std::log(sum));
     for (int i = 0; i < n; ++i)
         out[i] = x[i] - lse;

@@ -15,6 +15,7 @@ namespace {
 // the steps of one decoding token, far shorter than a scheduler time slice.
 constexpr auto kSpinTime = std::chrono::microseconds(80);
 constexpr int kPausesPerCheck = 16;
+constexpr int kChecksPerYield = 8;
 constexpr int kRangesPerThread = 4;
 
 inline void pause()
@@ -26,12 +27,14 @@ inline void pause()
 #endif
 }
 
-// Spins until done() holds or the spin time is over; true when it held.
+// Spins until done() holds or the spin time is over; true when it held. Now
+// and then it yields, so that on a busy machine a thread with work to do
+// (often one of ours) gets the core instead of the spinning one.
 template <typename Done>
 bool spinUntil(Done &&done)
 {
     const auto until = std::chrono::steady_clock::now() + kSpinTime;
-    for (;;) {
+    for (int round = 1;; ++round) {
         for (int i = 0; i < kPausesPerCheck; ++i) {
             if (done())
                 return true;
@@ -39,6 +42,8 @@ bool spinUntil(Done &&done)
         }
         if (std::chrono::steady_clock::now() >= until)
             return done();
+        if (round % kChecksPerYield == 0)
+            std::this_thread::yield();
     }
 }
 
