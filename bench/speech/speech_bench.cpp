@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -247,9 +248,12 @@ int runClass(const Shape &m, int threads)
     getrusage(RUSAGE_SELF, &usage);
     const double peakMb = double(usage.ru_maxrss) / 1024.0;
 
-    // Another process keeps half of the pool's cores busy.
+    // Another process keeps half of the cores this one may run on busy.
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int pinned = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : threads;
     QProcess busy;
-    busy.start(QCoreApplication::applicationFilePath(), {"--spin", QString::number(std::max(1, threads / 2))});
+    busy.start(QCoreApplication::applicationFilePath(), {"--spin", QString::number(std::max(1, pinned / 2))});
     busy.waitForStarted();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const ClassTimes loaded = classChunk(*model, mel, pool, samples);

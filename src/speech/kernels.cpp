@@ -283,10 +283,43 @@ __attribute__((target("avx2,fma,f16c"))) inline __m256 loadHalf8(const uint16_t 
     return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
 }
 
+// Eight sums of eight lanes each, as one vector: y[k] = sum of the lanes of acc[k].
+__attribute__((target("avx2,fma"))) inline __m256 sumsOf8(const __m256 *acc)
+{
+    const __m256 t0 = _mm256_hadd_ps(acc[0], acc[1]), t1 = _mm256_hadd_ps(acc[2], acc[3]);
+    const __m256 t2 = _mm256_hadd_ps(acc[4], acc[5]), t3 = _mm256_hadd_ps(acc[6], acc[7]);
+    const __m256 u0 = _mm256_hadd_ps(t0, t1), u1 = _mm256_hadd_ps(t2, t3);
+    return _mm256_add_ps(_mm256_permute2f128_ps(u0, u1, 0x20), _mm256_permute2f128_ps(u0, u1, 0x31));
+}
+
 __attribute__((target("avx2,fma,f16c"))) void gemvHalfF16c(int rows, int cols, const uint16_t *a, int lda,
                                                            const float *x, float *y)
 {
-    for (int r = 0; r < rows; ++r) {
+    int r = 0;
+    // Eight rows at a time share the loads of x and one reduction (keys of a head: short rows).
+    const int whole = cols / 8 * 8;
+    for (; r + 8 <= rows; r += 8) {
+        __m256 acc[8];
+        for (auto &v : acc)
+            v = _mm256_setzero_ps();
+        const uint16_t *row = a + long(r) * lda;
+        for (int c = 0; c < whole; c += 8) {
+            const __m256 xv = _mm256_loadu_ps(x + c);
+            for (int k = 0; k < 8; ++k)
+                acc[k] = _mm256_fmadd_ps(loadHalf8(row + long(k) * lda + c), xv, acc[k]);
+        }
+        __m256 sums = sumsOf8(acc);
+        if (whole < cols) {
+            alignas(32) float tail[8];
+            _mm256_store_ps(tail, sums);
+            for (int k = 0; k < 8; ++k)
+                for (int c = whole; c < cols; ++c)
+                    tail[k] += floatOf(row[long(k) * lda + c]) * x[c];
+            sums = _mm256_load_ps(tail);
+        }
+        _mm256_storeu_ps(y + r, sums);
+    }
+    for (; r < rows; ++r) {
         const uint16_t *row = a + long(r) * lda;
         __m256 acc0 = _mm256_setzero_ps(), acc1 = acc0;
         int c = 0;

@@ -17,6 +17,11 @@ constexpr auto kSpinTime = std::chrono::microseconds(80);
 constexpr int kPausesPerCheck = 16;
 constexpr int kChecksPerYield = 8;
 constexpr int kRangesPerThread = 4;
+// A job stalls when, after the caller ran out of indices, it waits this long
+// and longer than its own share took, for workers still on theirs.
+constexpr auto kStall = std::chrono::microseconds(150);
+constexpr int kAdaptWindow = 32;    // jobs between two adjustments
+constexpr int kStallsToShrink = 2;  // stalls in a window that take one worker out
 
 inline void pause()
 {
@@ -88,8 +93,9 @@ ThreadPool::ThreadPool(int threads)
 {
     // The pool owns the cores; BLAS calls run on whichever of its threads makes them.
     useSingleThreadedBlas();
+    active_ = std::max(0, threads - 1);
     for (int i = 1; i < std::max(1, threads); ++i)
-        workers_.emplace_back([this] { workerLoop(); });
+        workers_.emplace_back([this, i] { workerLoop(i - 1); });
 }
 
 ThreadPool::~ThreadPool()
@@ -116,25 +122,47 @@ std::shared_ptr<ThreadPool::Job> ThreadPool::takeJob()
     return nullptr;
 }
 
-void ThreadPool::workerLoop()
+void ThreadPool::workerLoop(int index)
 {
+    const auto taking = [this, index] { return index < active_.load(std::memory_order_relaxed); };
     for (;;) {
-        if (auto job = takeJob()) {
-            job->work();
-            continue;
+        if (taking()) {
+            if (auto job = takeJob()) {
+                job->work();
+                continue;
+            }
+            if (spinUntil([&] { return queued_.load(std::memory_order_acquire) > 0 && taking(); }))
+                continue;
         }
-        if (spinUntil([this] { return queued_.load(std::memory_order_acquire) > 0; }))
-            continue;
         std::unique_lock lock(mutex_);
         if (stopping_)
             return;
-        if (!queue_.empty())
+        if (!queue_.empty() && taking())
             continue;
         ++sleeping_;
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        wake_.wait(lock, [&] { return stopping_ || (!queue_.empty() && taking()); });
         --sleeping_;
-        if (stopping_ && queue_.empty())
+        if (stopping_)
             return;
+    }
+}
+
+void ThreadPool::adapt(bool stalled)
+{
+    if (stalled)
+        stalls_.fetch_add(1, std::memory_order_relaxed);
+    if (seen_.fetch_add(1, std::memory_order_relaxed) % kAdaptWindow != kAdaptWindow - 1)
+        return;
+    const int stalls = stalls_.exchange(0, std::memory_order_relaxed);
+    const int active = active_.load(std::memory_order_relaxed);
+    if (stalls >= kStallsToShrink && active > 1) {
+        active_.store(active - 1, std::memory_order_relaxed);
+    } else if (stalls == 0 && active < int(workers_.size())) {
+        {
+            std::lock_guard lock(mutex_);
+            active_.store(active + 1, std::memory_order_relaxed);
+        }
+        wake_.notify_all();
     }
 }
 
@@ -150,6 +178,7 @@ void ThreadPool::parallelFor(int n, const std::function<void(int)> &fn)
     auto job = std::make_shared<Job>();
     job->fn = &fn;
     job->count = n;
+    const auto posted = std::chrono::steady_clock::now();
     int sleepers = 0;
     {
         std::lock_guard lock(mutex_);
@@ -159,21 +188,23 @@ void ThreadPool::parallelFor(int n, const std::function<void(int)> &fn)
     }
     // Spinning workers see the job by themselves; sleeping ones are woken for
     // what the spinning ones cannot cover.
-    const int wanted = std::min<int>(n - 1, int(workers_.size()));
+    const int wanted = std::min<int>(n - 1, active_.load(std::memory_order_relaxed));
     const int spinning = int(workers_.size()) - sleepers;
-    if (sleepers > 0 && spinning < wanted) {
-        if (wanted - spinning == 1)
-            wake_.notify_one();
-        else
-            wake_.notify_all();
-    }
+    if (sleepers > 0 && spinning < wanted)
+        wake_.notify_all(); // one notification could reach a worker that takes no part now
     job->work();
+    const auto ownDone = std::chrono::steady_clock::now();
     const auto finished = [&] { return job->finished.load(std::memory_order_acquire) == n; };
-    if (!spinUntil(finished)) {
-        std::unique_lock lock(job->mutex);
-        job->waiting = true;
-        job->done.wait(lock, finished);
-    }
+    if (!finished()) {
+        if (!spinUntil(finished)) {
+            std::unique_lock lock(job->mutex);
+            job->waiting = true;
+            job->done.wait(lock, finished);
+        }
+        const auto waited = std::chrono::steady_clock::now() - ownDone;
+        adapt(waited > kStall && waited > ownDone - posted);
+    } else
+        adapt(false);
     if (job->error)
         std::rethrow_exception(job->error);
 }

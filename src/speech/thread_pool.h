@@ -34,10 +34,14 @@ public:
     // items, so that one thread the system holds back delays only a small part.
     void parallelRanges(int n, int grain, const std::function<void(int begin, int end)> &fn);
 
+    // Workers that currently take part in jobs (the caller comes on top).
+    int activeWorkers() const { return active_.load(std::memory_order_relaxed); }
+
 private:
     struct Job;
-    void workerLoop();
+    void workerLoop(int index);
     std::shared_ptr<Job> takeJob();
+    void adapt(bool stalled);
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
@@ -46,6 +50,12 @@ private:
     std::atomic<int> queued_{0}; // jobs in queue_, read without the lock by spinning workers
     int sleeping_ = 0;           // workers waiting on wake_, under mutex_
     bool stopping_ = false;
+    // On a machine whose other work keeps taking the cores, a worker the system
+    // holds back stalls every short step; fewer workers then take part, and
+    // one more is tried whenever a run of steps went without a stall.
+    std::atomic<int> active_{0};
+    std::atomic<int> seen_{0};
+    std::atomic<int> stalls_{0};
 };
 
 // Threads the engine uses: the machine's cores, at most eight.

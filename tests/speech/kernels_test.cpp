@@ -50,6 +50,13 @@ TEST(SpeechKernels, ProductsMatchAPlainLoop)
             e = normal(rng);
         std::vector<float> y(size_t(out) * rows);
         linear(pool, layer, xr.data(), rows, y.data());
+        // Grouped with another layer over the same input, each output is the same.
+        const Linear other{in, 19, w.data() + in, nullptr, nullptr, nullptr};
+        std::vector<float> grouped(y.size()), alone(size_t(19) * rows), groupedOther(alone.size());
+        linear(pool, other, xr.data(), rows, alone.data());
+        linearGroup(pool, {{&layer, grouped.data()}, {&other, groupedOther.data()}}, xr.data(), rows);
+        EXPECT_EQ(grouped, y);
+        EXPECT_EQ(groupedOther, alone);
         for (int i = 0; i < rows; ++i)
             for (int r = 0; r < out; ++r) {
                 double expect = bias[size_t(r)];
