@@ -320,10 +320,13 @@ int runOne(const Shape &m, int threads, bool encodeOnly)
             logits = model->decode(pool, ptrs, next, false);
         }
     };
-    const CrossCache single = encodeWindow(arrays[0]);
-    t0 = std::chrono::steady_clock::now();
-    decodeBatch({&single}, kTokens);
-    const double tokenMs = seconds(t0) * 1000 / kTokens;
+    double tokenMs = 0;
+    {
+        const CrossCache single = encodeWindow(arrays[0]);
+        t0 = std::chrono::steady_clock::now();
+        decodeBatch({&single}, kTokens);
+        tokenMs = seconds(t0) * 1000 / kTokens;
+    }
 
     t0 = std::chrono::steady_clock::now();
     const double cpu1 = cpuSeconds();

@@ -22,6 +22,9 @@ constexpr int kRangesPerThread = 4;
 constexpr auto kStall = std::chrono::microseconds(150);
 constexpr int kAdaptWindow = 32;    // jobs between two adjustments
 constexpr int kStallsToShrink = 2;  // stalls in a window that take one worker out
+// A job whose caller's share took this long is long work (the encoder's), which
+// every worker shortens whatever the machine does: it brings them all back.
+constexpr auto kLongShare = std::chrono::milliseconds(1);
 
 inline void pause()
 {
@@ -147,8 +150,16 @@ void ThreadPool::workerLoop(int index)
     }
 }
 
-void ThreadPool::adapt(bool stalled)
+void ThreadPool::adapt(bool stalled, bool longShare)
 {
+    if (longShare && active_.load(std::memory_order_relaxed) < int(workers_.size())) {
+        {
+            std::lock_guard lock(mutex_);
+            active_.store(int(workers_.size()), std::memory_order_relaxed);
+        }
+        wake_.notify_all();
+        return;
+    }
     if (stalled)
         stalls_.fetch_add(1, std::memory_order_relaxed);
     if (seen_.fetch_add(1, std::memory_order_relaxed) % kAdaptWindow != kAdaptWindow - 1)
@@ -202,9 +213,9 @@ void ThreadPool::parallelFor(int n, const std::function<void(int)> &fn)
             job->done.wait(lock, finished);
         }
         const auto waited = std::chrono::steady_clock::now() - ownDone;
-        adapt(waited > kStall && waited > ownDone - posted);
+        adapt(waited > kStall && waited > ownDone - posted, ownDone - posted > kLongShare);
     } else
-        adapt(false);
+        adapt(false, ownDone - posted > kLongShare);
     if (job->error)
         std::rethrow_exception(job->error);
 }

@@ -41,7 +41,7 @@ private:
     struct Job;
     void workerLoop(int index);
     std::shared_ptr<Job> takeJob();
-    void adapt(bool stalled);
+    void adapt(bool stalled, bool longShare);
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
@@ -52,7 +52,8 @@ private:
     bool stopping_ = false;
     // On a machine whose other work keeps taking the cores, a worker the system
     // holds back stalls every short step; fewer workers then take part, and
-    // one more is tried whenever a run of steps went without a stall.
+    // one more is tried whenever a run of steps went without a stall; long
+    // work brings all of them back at once.
     std::atomic<int> active_{0};
     std::atomic<int> seen_{0};
     std::atomic<int> stalls_{0};

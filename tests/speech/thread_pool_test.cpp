@@ -82,27 +82,39 @@ TEST(SpeechThreadPool, RangesCoverTheWholeSpan)
 }
 
 // Workers that keep a job waiting after the caller has finished its share take
-// fewer part; once the jobs run smoothly again, all of them come back.
+// fewer part; once the jobs run smoothly again, all of them come back, and long
+// work brings them back at once.
 TEST(SpeechThreadPool, StallingWorkersAreTakenOutAndComeBack)
 {
     ThreadPool pool(4);
     ASSERT_EQ(pool.activeWorkers(), 3);
     const auto caller = std::this_thread::get_id();
-    for (int job = 0; job < 200 && pool.activeWorkers() > 1; ++job) {
-        std::atomic<bool> slept{false};
-        pool.parallelFor(16, [&](int) {
-            if (std::this_thread::get_id() != caller && !slept.exchange(true))
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            // Long enough for the workers to claim some of the indices.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
-            while (std::chrono::steady_clock::now() < until) {
-            }
-        });
-    }
+    // Jobs in which the first index a worker runs sleeps; a busy machine may
+    // stretch the caller's share now and then, so this goes on until it shows.
+    const auto stallUntil = [&](int active) {
+        for (int job = 0; job < 5000 && pool.activeWorkers() > active; ++job) {
+            std::atomic<bool> slept{false};
+            pool.parallelFor(16, [&](int) {
+                if (std::this_thread::get_id() != caller && !slept.exchange(true))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                // Long enough for the workers to claim some of the indices.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+                while (std::chrono::steady_clock::now() < until) {
+                }
+            });
+        }
+    };
+    stallUntil(1);
     EXPECT_EQ(pool.activeWorkers(), 1);
     for (int job = 0; job < 20000 && pool.activeWorkers() < 3; ++job)
         pool.parallelFor(16, [](int) {});
     EXPECT_EQ(pool.activeWorkers(), 3);
+
+    stallUntil(2);
+    ASSERT_LT(pool.activeWorkers(), 3);
+    pool.parallelFor(4, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
+    EXPECT_EQ(pool.activeWorkers(), 3);
+
     // Every index still runs once.
     std::vector<std::atomic<int>> runs(100);
     pool.parallelFor(100, [&](int i) { runs[size_t(i)].fetch_add(1); });
