@@ -187,6 +187,7 @@ int spin(int threads)
 struct ClassTimes {
     double encoderMs = 0, tokenMs = 0, wholeSeconds = 0, cpuSeconds = 0;
     long switches = 0; // voluntary context switches of the process
+    int workers = 0;   // pool workers taking part at the end of the decoding
 };
 
 long voluntarySwitches()
@@ -219,6 +220,7 @@ ClassTimes classChunk(const WhisperModel &model, const MelFrontEnd &mel, ThreadP
         logits = model.decode(pool, states, {{next}}, false);
     }
     out.tokenMs = seconds(t1) * 1000 / kClassTokens;
+    out.workers = pool.activeWorkers();
     out.wholeSeconds = seconds(t0);
     out.cpuSeconds = cpuSeconds() - cpu;
     out.switches = voluntarySwitches() - switches;
@@ -261,13 +263,13 @@ int runClass(const Shape &m, int threads)
     busy.waitForFinished();
 
     std::printf("class chunk %s: encoder %.0f ms, %.1f ms/token, whole %.2f s (targets <= %.0f ms/token, <= %.1f s); "
-                "peak %.0f MB; %.1f CPU s, %ld context switches\n",
+                "peak %.0f MB; %.1f CPU s, %ld context switches, %d workers at the end\n",
                 m.name, quiet.encoderMs, quiet.tokenMs, quiet.wholeSeconds, m.tokenTarget, m.chunkTarget, peakMb,
-                quiet.cpuSeconds, quiet.switches);
+                quiet.cpuSeconds, quiet.switches, quiet.workers);
     std::printf("class chunk %s, half the cores busy: encoder %.0f ms, %.1f ms/token, whole %.2f s, %.2fx quiet; "
-                "%.1f CPU s, %ld context switches\n",
+                "%.1f CPU s, %ld context switches, %d workers at the end\n",
                 m.name, loaded.encoderMs, loaded.tokenMs, loaded.wholeSeconds,
-                loaded.wholeSeconds / quiet.wholeSeconds, loaded.cpuSeconds, loaded.switches);
+                loaded.wholeSeconds / quiet.wholeSeconds, loaded.cpuSeconds, loaded.switches, loaded.workers);
     std::fflush(stdout);
     return 0;
 }

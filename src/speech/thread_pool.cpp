@@ -8,6 +8,8 @@
 #include <chrono>
 #include <exception>
 
+#include <time.h>
+
 namespace qs::speech {
 namespace {
 
@@ -17,14 +19,23 @@ constexpr auto kSpinTime = std::chrono::microseconds(80);
 constexpr int kPausesPerCheck = 16;
 constexpr int kChecksPerYield = 8;
 constexpr int kRangesPerThread = 4;
-// A job stalls when, after the caller ran out of indices, it waits this long
-// and longer than its own share took, for workers still on theirs.
+// A job stalls when a worker or the caller itself was held back by the system:
+// after the caller ran out of indices it waited this long, and longer than its
+// own share took; or its own share took this much longer than its processor time.
 constexpr auto kStall = std::chrono::microseconds(150);
 constexpr int kAdaptWindow = 32;    // jobs between two adjustments
-constexpr int kStallsToShrink = 2;  // stalls in a window that take one worker out
-// A job whose caller's share took this long is long work (the encoder's), which
-// every worker shortens whatever the machine does: it brings them all back.
-constexpr auto kLongShare = std::chrono::milliseconds(1);
+constexpr int kStallsToShrink = 1;  // stalls in a window that take one worker out
+// A job whose caller's share took this much processor time is long work (the
+// encoder's), which every worker shortens whatever the machine does: it brings
+// them all back. Processor time, so that a caller the system held back does not count.
+constexpr auto kLongShare = std::chrono::milliseconds(5);
+
+std::chrono::nanoseconds threadCpuTime()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
 
 inline void pause()
 {
@@ -190,6 +201,7 @@ void ThreadPool::parallelFor(int n, const std::function<void(int)> &fn)
     job->fn = &fn;
     job->count = n;
     const auto posted = std::chrono::steady_clock::now();
+    const auto cpuPosted = threadCpuTime();
     int sleepers = 0;
     {
         std::lock_guard lock(mutex_);
@@ -205,17 +217,15 @@ void ThreadPool::parallelFor(int n, const std::function<void(int)> &fn)
         wake_.notify_all(); // one notification could reach a worker that takes no part now
     job->work();
     const auto ownDone = std::chrono::steady_clock::now();
+    const auto share = threadCpuTime() - cpuPosted;
     const auto finished = [&] { return job->finished.load(std::memory_order_acquire) == n; };
-    if (!finished()) {
-        if (!spinUntil(finished)) {
-            std::unique_lock lock(job->mutex);
-            job->waiting = true;
-            job->done.wait(lock, finished);
-        }
-        const auto waited = std::chrono::steady_clock::now() - ownDone;
-        adapt(waited > kStall && waited > ownDone - posted, ownDone - posted > kLongShare);
-    } else
-        adapt(false, ownDone - posted > kLongShare);
+    if (!finished() && !spinUntil(finished)) {
+        std::unique_lock lock(job->mutex);
+        job->waiting = true;
+        job->done.wait(lock, finished);
+    }
+    const auto own = ownDone - posted, waited = std::chrono::steady_clock::now() - ownDone;
+    adapt((waited > kStall && waited > own) || own - share > kStall, share > kLongShare);
     if (job->error)
         std::rethrow_exception(job->error);
 }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <time.h>
+
 using namespace qs::speech;
 
 // Every index runs exactly once, on pools of every size, whether the workers
@@ -112,7 +114,17 @@ TEST(SpeechThreadPool, StallingWorkersAreTakenOutAndComeBack)
 
     stallUntil(2);
     ASSERT_LT(pool.activeWorkers(), 3);
-    pool.parallelFor(4, [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(3)); });
+    pool.parallelFor(4, [](int) {
+        // 8 ms of this thread's processor time, however the system shares the cores.
+        const auto cpu = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+        };
+        const double until = cpu() + 0.008;
+        while (cpu() < until) {
+        }
+    });
     EXPECT_EQ(pool.activeWorkers(), 3);
 
     // Every index still runs once.
