@@ -314,14 +314,17 @@ std::vector<float> WhisperModel::encode(ThreadPool &pool, const float *mel, cons
             gemmNN(rows, hd, n, scores.data(), n, v.data() + head * hd, a, att.data() + size_t(r0) * a + head * hd, a);
         });
         linear(pool, layer.attention.out, att.data(), n, tmp.data());
-        addInPlace(x.data(), tmp.data(), x.size());
+        // The residual sums go over the pool too, in the same step as the norm that follows.
         pool.parallelRanges(n, 32, [&](int b, int e) {
+            addInPlace(x.data() + size_t(b) * a, tmp.data() + size_t(b) * a, size_t(e - b) * a);
             layerNorm(x.data() + size_t(b) * a, e - b, a, layer.mlpNorm.gamma, layer.mlpNorm.beta,
                       h.data() + size_t(b) * a);
         });
         linear(pool, layer.fc1, h.data(), n, ffn.data(), Activation::Gelu);
         linear(pool, layer.fc2, ffn.data(), n, tmp.data());
-        addInPlace(x.data(), tmp.data(), x.size());
+        pool.parallelRanges(n, 32, [&](int b, int e) {
+            addInPlace(x.data() + size_t(b) * a, tmp.data() + size_t(b) * a, size_t(e - b) * a);
+        });
     }
     pool.parallelRanges(n, 32, [&](int b, int e) {
         layerNorm(x.data() + size_t(b) * a, e - b, a, encoderNorm_.gamma, encoderNorm_.beta, h.data() + size_t(b) * a);
