@@ -611,43 +611,77 @@ __attribute__((target("avx2,fma"))) void int8Rows(const Linear &layer, const Qua
     }
 }
 
+// How the 8-bit product of one layer splits into tasks over m rows of x.
+struct Int8Plan {
+    int blockPanels = 1, blockRows = kPanel, colBlocks = 1, rowChunks = 1, rowsPer = 0;
+    int tasks() const { return colBlocks * rowChunks; }
+};
+
+Int8Plan int8Plan(const ThreadPool &pool, const Linear &layer, int k2, int m)
+{
+    Int8Plan p;
+    // A task's panels stay in the core's own cache: about 128 kB of them.
+    const size_t panelBytes = size_t(k2) * kPanel * sizeof(int16_t);
+    p.blockPanels = int(std::clamp<size_t>((128u << 10) / panelBytes, 1, 8));
+    p.blockRows = kPanel * p.blockPanels;
+    p.colBlocks = (layer.out + p.blockRows - 1) / p.blockRows;
+    // Enough row chunks for about four tasks a thread, so that the last round leaves few threads idle.
+    p.rowChunks = std::clamp((4 * pool.size() + p.colBlocks - 1) / p.colBlocks, 1, std::max(1, m / (4 * kTileRows)));
+    p.rowsPer = ((m + p.rowChunks - 1) / p.rowChunks + kTileRows - 1) / kTileRows * kTileRows;
+    return p;
+}
+
+void int8Task(const Linear &layer, const QuantizedInput &qi, const Int8Plan &plan, int task, int m, float *y,
+              Activation act)
+{
+    const int block = task / plan.rowChunks, chunk = task % plan.rowChunks;
+    const int r0 = block * plan.blockRows, panels = std::min(plan.blockPanels, (layer.out - r0 + kPanel - 1) / kPanel);
+    const int row0 = chunk * plan.rowsPer, row1 = std::min(m, row0 + plan.rowsPer);
+    if (row0 >= row1)
+        return;
+    thread_local std::vector<int16_t> packed;
+    const size_t panelValues = size_t(qi.k2) * kPanel;
+    packed.resize(panelValues * size_t(plan.blockPanels));
+    for (int p = 0; p < panels; ++p)
+        packPanel(layer, r0 + p * kPanel, qi.k2, packed.data() + p * panelValues);
+    int row = row0;
+    for (; row + kTileRows <= row1; row += kTileRows)
+        for (int p = 0; p < panels; ++p)
+            int8Rows<kTileRows>(layer, qi, row, packed.data() + p * panelValues, r0 + p * kPanel, y, act);
+    for (int p = 0; p < panels; ++p) {
+        const int16_t *panel = packed.data() + p * panelValues;
+        switch (row1 - row) {
+        case 5: int8Rows<5>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
+        case 4: int8Rows<4>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
+        case 3: int8Rows<3>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
+        case 2: int8Rows<2>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
+        case 1: int8Rows<1>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
+        default: break;
+        }
+    }
+}
+
 void int8Linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float *y, Activation act)
 {
     const QuantizedInput qi = quantizeInput(pool, x, m, layer.in);
-    // A task's panels stay in the core's own cache: about 128 kB of them.
-    const size_t panelBytes = size_t(qi.k2) * kPanel * sizeof(int16_t);
-    const int blockPanels = int(std::clamp<size_t>((128u << 10) / panelBytes, 1, 8));
-    const int blockRows = kPanel * blockPanels;
-    const int colBlocks = (layer.out + blockRows - 1) / blockRows;
-    // Enough row chunks for about four tasks a thread, so that the last round leaves few threads idle.
-    const int rowChunks = std::clamp((4 * pool.size() + colBlocks - 1) / colBlocks, 1, std::max(1, m / (4 * kTileRows)));
-    const int rowsPer = ((m + rowChunks - 1) / rowChunks + kTileRows - 1) / kTileRows * kTileRows;
-    pool.parallelFor(colBlocks * rowChunks, [&](int task) {
-        const int block = task / rowChunks, chunk = task % rowChunks;
-        const int r0 = block * blockRows, panels = std::min(blockPanels, (layer.out - r0 + kPanel - 1) / kPanel);
-        const int row0 = chunk * rowsPer, row1 = std::min(m, row0 + rowsPer);
-        if (row0 >= row1)
-            return;
-        thread_local std::vector<int16_t> packed;
-        const size_t panelValues = size_t(qi.k2) * kPanel;
-        packed.resize(panelValues * size_t(blockPanels));
-        for (int p = 0; p < panels; ++p)
-            packPanel(layer, r0 + p * kPanel, qi.k2, packed.data() + p * panelValues);
-        int row = row0;
-        for (; row + kTileRows <= row1; row += kTileRows)
-            for (int p = 0; p < panels; ++p)
-                int8Rows<kTileRows>(layer, qi, row, packed.data() + p * panelValues, r0 + p * kPanel, y, act);
-        for (int p = 0; p < panels; ++p) {
-            const int16_t *panel = packed.data() + p * panelValues;
-            switch (row1 - row) {
-            case 5: int8Rows<5>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
-            case 4: int8Rows<4>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
-            case 3: int8Rows<3>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
-            case 2: int8Rows<2>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
-            case 1: int8Rows<1>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
-            default: break;
-            }
-        }
+    const Int8Plan plan = int8Plan(pool, layer, qi.k2, m);
+    pool.parallelFor(plan.tasks(), [&](int task) { int8Task(layer, qi, plan, task, m, y, act); });
+}
+
+// Several 8-bit layers over the same rows: the input is quantised once and all
+// their tasks are one parallel step.
+void int8LinearGroup(ThreadPool &pool, const std::vector<LinearTarget> &targets, const float *x, int m)
+{
+    const QuantizedInput qi = quantizeInput(pool, x, m, targets.front().layer->in);
+    std::vector<Int8Plan> plans;
+    std::vector<int> first{0};
+    for (const auto &t : targets) {
+        plans.push_back(int8Plan(pool, *t.layer, qi.k2, m));
+        first.push_back(first.back() + plans.back().tasks());
+    }
+    pool.parallelFor(first.back(), [&](int task) {
+        const size_t j = size_t(std::upper_bound(first.begin(), first.end(), task) - first.begin()) - 1;
+        int8Task(*targets[j].layer, qi, plans[j], task - first[j], m, targets[j].y, Activation::None);
     });
 }
 
@@ -729,12 +763,19 @@ void linearGroup(ThreadPool &pool, std::initializer_list<LinearTarget> targets, 
 {
     if (m <= 0)
         return;
+    std::vector<LinearTarget> list(targets);
     if (m >= kFewRows) {
-        for (const auto &t : targets)
+        const bool eightBit = hasAvx2() && std::all_of(list.begin(), list.end(), [&](const LinearTarget &t) {
+            return t.layer->quantized && t.layer->in == list.front().layer->in;
+        });
+        if (eightBit && !list.empty()) {
+            int8LinearGroup(pool, list, x, m);
+            return;
+        }
+        for (const auto &t : list)
             linear(pool, *t.layer, x, m, t.y);
         return;
     }
-    std::vector<LinearTarget> list(targets);
     std::vector<int> first(list.size() + 1, 0);
     for (size_t j = 0; j < list.size(); ++j)
         first[j + 1] = first[j] + list[j].layer->out;

@@ -298,9 +298,9 @@ std::vector<float> WhisperModel::encode(ThreadPool &pool, const float *mel, cons
             layerNorm(x.data() + size_t(b) * a, e - b, a, layer.attentionNorm.gamma, layer.attentionNorm.beta,
                       h.data() + size_t(b) * a);
         });
-        linear(pool, layer.attention.query, h.data(), n, q.data());
-        linear(pool, layer.attention.key, h.data(), n, k.data());
-        linear(pool, layer.attention.value, h.data(), n, v.data());
+        linearGroup(pool, {{&layer.attention.query, q.data()}, {&layer.attention.key, k.data()},
+                           {&layer.attention.value, v.data()}},
+                    h.data(), n);
         const int qBlocks = (n + kQueryBlock - 1) / kQueryBlock;
         pool.parallelFor(heads * qBlocks, [&](int task) {
             const int head = task / qBlocks, r0 = (task % qBlocks) * kQueryBlock;

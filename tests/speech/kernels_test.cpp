@@ -115,6 +115,15 @@ TEST(SpeechKernels, EightBitProductStaysWithinTheInputRounding)
         const Linear layer{c.in, c.out, nullptr, q.quantized.data(), q.scales.data(), bias.data()};
         std::vector<float> y(size_t(c.out) * c.rows);
         linear(pool, layer, x.data(), c.rows, y.data(), c.gelu ? Activation::Gelu : Activation::None);
+        if (!c.gelu) {
+            // Grouped with another layer over the same input (one quantised input, one step), each output is the same.
+            const Linear other{c.in, c.out / 2, nullptr, q.quantized.data() + c.in, q.scales.data() + 1, nullptr};
+            std::vector<float> grouped(y.size()), alone(size_t(other.out) * c.rows), groupedOther(alone.size());
+            linear(pool, other, x.data(), c.rows, alone.data());
+            linearGroup(pool, {{&layer, grouped.data()}, {&other, groupedOther.data()}}, x.data(), c.rows);
+            EXPECT_EQ(grouped, y);
+            EXPECT_EQ(groupedOther, alone);
+        }
         double errorSquares = 0, sizeSquares = 0;
         for (int i = 0; i < c.rows; ++i) {
             float top = 0;
