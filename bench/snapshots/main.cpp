@@ -1,5 +1,7 @@
 // Speed of the board-picture pass over a generated 20-minute 1920 × 1080 board
-// movie at 30 frames per second, as a ratio to real time.
+// movie at 30 frames per second, as a ratio to real time and to one bare
+// decoding pass of the same movie; and whether its pictures are those of the
+// way that reads the movie twice.
 //
 // usage: bench_snapshots [MOVIE]
 // Without MOVIE the board movie is generated once (ten different pages of
@@ -9,6 +11,7 @@
 #include "notes/board_snapshots.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -121,28 +124,54 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     try {
         double duration = 0;
-        QElapsedTimer decodeTimer;
-        decodeTimer.start();
         int ticks = 0;
-        qs::BoardSnapshots::forEachTick(movie, [&](const qs::GrayFrame &) { ++ticks; }, {});
-        const double decodeSeconds = decodeTimer.nsecsElapsed() / 1e9;
+        // The baseline: one bare decoding pass, timed before and after the board pictures.
+        const auto bareDecode = [&] {
+            QElapsedTimer decodeTimer;
+            decodeTimer.start();
+            ticks = 0;
+            qs::BoardSnapshots::forEachTick(movie, [&](const qs::GrayFrame &) { ++ticks; }, {});
+            return decodeTimer.nsecsElapsed() / 1e9;
+        };
+        const double decodeBefore = bareDecode();
         duration = ticks * qs::SnapshotDetector::tick;
 
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = cpuSeconds();
-        const auto snapshots = qs::BoardSnapshots::extract(movie, {}, folder.path(), QStringLiteral("snapshots"), {});
+        const auto snapshots = qs::BoardSnapshots::extract(movie, {}, folder.filePath(QStringLiteral("once")),
+                                                           QStringLiteral("snapshots"), {});
         const double seconds = timer.nsecsElapsed() / 1e9;
         const double cpu = cpuSeconds() - cpuBefore;
+        const double decodeAfter = bareDecode();
+        const double decodeSeconds = (decodeBefore + decodeAfter) / 2;
+
+        // The same pictures as when the movie is read twice, and that way's time.
+        timer.restart();
+        const auto twice = qs::BoardSnapshots::extract(movie, {}, folder.filePath(QStringLiteral("twice")),
+                                                       QStringLiteral("snapshots"), {}, {}, 0);
+        const double twiceSeconds = timer.nsecsElapsed() / 1e9;
+        bool same = snapshots == twice;
+        for (const auto &s : snapshots) {
+            QFile a(QDir(folder.filePath(QStringLiteral("once"))).filePath(s.file));
+            QFile b(QDir(folder.filePath(QStringLiteral("twice"))).filePath(s.file));
+            same = same && a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+        }
 
         out() << "movie: " << movie << " (" << duration << " s of movie, " << ticks << " grey frames)\n";
         out() << "hardware threads: " << std::thread::hardware_concurrency() << ", load average " << loadAverage()
               << '\n';
-        out() << "one decoding pass alone: " << QString::number(decodeSeconds, 'f', 1) << " s, "
-              << QString::number(duration / decodeSeconds, 'f', 1) << "x real time\n";
-        out() << "board pictures (two passes, detector, " << snapshots.size() << " pictures): "
+        out() << "one decoding pass alone: " << QString::number(decodeSeconds, 'f', 1) << " s (before "
+              << QString::number(decodeBefore, 'f', 1) << " s, after " << QString::number(decodeAfter, 'f', 1)
+              << " s), " << QString::number(duration / decodeSeconds, 'f', 1) << "x real time\n";
+        out() << "board pictures (one reading, two passes, detector, " << snapshots.size() << " pictures): "
               << QString::number(seconds, 'f', 1) << " s, " << QString::number(duration / seconds, 'f', 1)
               << "x real time (target: at least 20x on 8 cores)\n";
+        out() << "board pictures / bare decode: " << QString::number(seconds / decodeSeconds, 'f', 2)
+              << " (target: at most 1.5)\n";
+        out() << "reading the movie twice: " << QString::number(twiceSeconds, 'f', 1) << " s, "
+              << QString::number(twiceSeconds / decodeSeconds, 'f', 2) << "x the bare decode; pictures identical: "
+              << (same ? "yes" : "no") << '\n';
         out() << "processor time of the board pictures: " << QString::number(cpu, 'f', 1) << " s, "
               << QString::number(cpu / duration * 1000, 'f', 1) << " ms per second of movie\n";
     } catch (const qs::QsError &e) {

@@ -15,9 +15,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sched.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
@@ -29,17 +32,21 @@ namespace {
 constexpr int kArrays = 8;
 constexpr double kArraySeconds = 14.0;
 constexpr int kTokens = 40;
+constexpr int kClassTokens = 224; // one class chunk decoded to the engine's sample length
 
 struct Shape {
     const char *name;
     int mels, state, heads, encoderLayers, decoderLayers, ffn, vocab;
-    bool eightBit;
-    double target; // times faster than real time
+    bool eightBit;        // the encoder's matrices
+    bool eightBitDecoder; // the decoder's matrices and token embedding
+    double target;        // times faster than real time
+    double tokenTarget;   // ms per token of the class chunk
+    double chunkTarget;   // seconds for the whole class chunk
 };
 
 const Shape kShapes[] = {
-    {"whisper-small", 80, 768, 12, 12, 12, 3072, 51865, false, 8.0},
-    {"large-v3, 4-layer decoder (8-bit)", 128, 1280, 20, 32, 4, 5120, 51866, true, 2.0},
+    {"whisper-small", 80, 768, 12, 12, 12, 3072, 51865, false, true, 8.0, 12.0, 4.5},
+    {"large-v3, 4-layer decoder (8-bit)", 128, 1280, 20, 32, 4, 5120, 51866, true, true, 2.0, 6.0, 6.0},
 };
 
 uint64_t nextRandom(uint64_t &s)
@@ -82,9 +89,10 @@ void writeModel(const Shape &m, const QString &folder)
 {
     uint64_t seed = 1;
     const int d = m.state;
+    bool eightBit = m.eightBit; // of the part being written
     auto add = [&](std::map<std::string, TensorSource> &t, const std::string &name, std::vector<int64_t> shape,
                    float scale, bool matrix = false, float offset = 0) {
-        t[name] = randomTensor(shape, scale, matrix && m.eightBit, seed++, offset);
+        t[name] = randomTensor(shape, scale, matrix && eightBit, seed++, offset);
     };
     auto attention = [&](std::map<std::string, TensorSource> &t, const std::string &p) {
         for (const char *proj : {"q_proj", "k_proj", "v_proj", "out_proj"}) {
@@ -117,6 +125,7 @@ void writeModel(const Shape &m, const QString &folder)
         norm(enc, p + ".final_layer_norm");
     }
     norm(enc, "layer_norm");
+    eightBit = m.eightBitDecoder;
     add(dec, "embed_tokens.weight", {m.vocab, d}, 0.5f, true);
     add(dec, "embed_positions.weight", {448, d}, 0.5f);
     for (int i = 0; i < m.decoderLayers; ++i) {
@@ -154,6 +163,115 @@ double cpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Keeps `threads` threads of another process spinning until it is killed.
+int spin(int threads)
+{
+    std::atomic<uint64_t> sink{0};
+    std::vector<std::thread> running;
+    for (int i = 0; i < threads; ++i)
+        running.emplace_back([&] {
+            uint64_t x = 1;
+            for (;;) {
+                for (int k = 0; k < 1000000; ++k)
+                    x = x * 6364136223846793005u + 1442695040888963407u;
+                sink.fetch_add(x, std::memory_order_relaxed);
+            }
+        });
+    for (auto &t : running)
+        t.join();
+    return 0;
+}
+
+struct ClassTimes {
+    double encoderMs = 0, tokenMs = 0, wholeSeconds = 0, cpuSeconds = 0;
+    long switches = 0; // voluntary context switches of the process
+    int workers = 0;   // pool workers taking part at the end of the decoding
+};
+
+long voluntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
+
+// The class case: one 14-s chunk through the front end and the encoder, then
+// decoded token by token to kClassTokens tokens, as the chunked decoding does.
+ClassTimes classChunk(const WhisperModel &model, const MelFrontEnd &mel, ThreadPool &pool,
+                      const std::vector<float> &samples)
+{
+    const auto &tk = model.tokens();
+    ClassTimes out;
+    const long switches = voluntarySwitches();
+    const double cpu = cpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto features = mel.compute(pool, samples.data(), long(samples.size()));
+    const CrossCache cross = model.crossCache(pool, model.encode(pool, features.data()));
+    out.encoderMs = seconds(t0) * 1000;
+    const auto t1 = std::chrono::steady_clock::now();
+    DecoderState state = model.newState(cross);
+    std::vector<DecoderState *> states{&state};
+    auto logits = model.decode(pool, states, {{tk.startOfTranscript, tk.languageToken("en"), tk.transcribe}}, false);
+    for (int step = 1; step < kClassTokens; ++step) {
+        const auto &l = logits[0];
+        const int next = int(std::max_element(l.begin(), l.begin() + tk.endOfText) - l.begin());
+        logits = model.decode(pool, states, {{next}}, false);
+    }
+    out.tokenMs = seconds(t1) * 1000 / kClassTokens;
+    out.workers = pool.activeWorkers();
+    out.wholeSeconds = seconds(t0);
+    out.cpuSeconds = cpuSeconds() - cpu;
+    out.switches = voluntarySwitches() - switches;
+    return out;
+}
+
+int runClass(const Shape &m, int threads)
+{
+    QTemporaryDir dir;
+    writeModel(m, dir.path());
+    const auto model = WhisperModel::load(dir.filePath("encoder.bin"), dir.filePath("decoder.bin"));
+    const MelFrontEnd mel(m.mels, melFilterBank(m.mels), hannWindow());
+    ThreadPool pool(threads);
+    std::vector<float> samples(size_t(kArraySeconds * 16000));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.2f * float(std::sin(0.013 * double(i)));
+    {
+        // Warm-up: pages in the weights.
+        const auto features = mel.compute(pool, samples.data(), long(samples.size()));
+        const CrossCache cross = model->crossCache(pool, model->encode(pool, features.data()));
+        DecoderState state = model->newState(cross);
+        std::vector<DecoderState *> states{&state};
+        model->decode(pool, states, {{model->tokens().startOfTranscript}}, false);
+    }
+    const ClassTimes quiet = classChunk(*model, mel, pool, samples);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = double(usage.ru_maxrss) / 1024.0;
+
+    // Another process keeps half of the cores this one may run on busy.
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int pinned = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : threads;
+    QProcess busy;
+    busy.start(QCoreApplication::applicationFilePath(), {"--spin", QString::number(std::max(1, pinned / 2))});
+    busy.waitForStarted();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const ClassTimes loaded = classChunk(*model, mel, pool, samples);
+    busy.kill();
+    busy.waitForFinished();
+
+    std::printf("class chunk %s: encoder %.0f ms, %.1f ms/token, whole %.2f s (targets <= %.0f ms/token, <= %.1f s); "
+                "peak %.0f MB; %.1f CPU s, %ld context switches, %d workers at the end\n",
+                m.name, quiet.encoderMs, quiet.tokenMs, quiet.wholeSeconds, m.tokenTarget, m.chunkTarget, peakMb,
+                quiet.cpuSeconds, quiet.switches, quiet.workers);
+    std::printf("class chunk %s, half the cores busy: encoder %.0f ms, %.1f ms/token, whole %.2f s, %.2fx quiet; "
+                "%.1f CPU s, %ld context switches, %d workers at the end\n",
+                m.name, loaded.encoderMs, loaded.tokenMs, loaded.wholeSeconds,
+                loaded.wholeSeconds / quiet.wholeSeconds, loaded.cpuSeconds, loaded.switches, loaded.workers);
+    std::fflush(stdout);
+    return 0;
 }
 
 int runOne(const Shape &m, int threads, bool encodeOnly)
@@ -204,10 +322,13 @@ int runOne(const Shape &m, int threads, bool encodeOnly)
             logits = model->decode(pool, ptrs, next, false);
         }
     };
-    const CrossCache single = encodeWindow(arrays[0]);
-    t0 = std::chrono::steady_clock::now();
-    decodeBatch({&single}, kTokens);
-    const double tokenMs = seconds(t0) * 1000 / kTokens;
+    double tokenMs = 0;
+    {
+        const CrossCache single = encodeWindow(arrays[0]);
+        t0 = std::chrono::steady_clock::now();
+        decodeBatch({&single}, kTokens);
+        tokenMs = seconds(t0) * 1000 / kTokens;
+    }
 
     t0 = std::chrono::steady_clock::now();
     const double cpu1 = cpuSeconds();
@@ -232,7 +353,7 @@ int runOne(const Shape &m, int threads, bool encodeOnly)
                                 + 2 * 2 * n * d * m.mels * 3 + 2 * n * d * d * 3;
     std::printf("%-36s %10.0f %10.0f %10.1f %10.1fx %10.0f   (target >= %.0fx%s)\n", m.name, encoderMs,
                 encoderFlops / (encoderMs / 1000) / 1e9, tokenMs, realTime, peakMb, m.target,
-                m.eightBit ? ", <= 1536 MB" : "");
+                m.eightBit ? ", <= 1536 MB" : ", <= 1024 MB");
     return 0;
 }
 
@@ -246,9 +367,14 @@ int main(int argc, char **argv)
     const int t = args.indexOf("--threads");
     if (t >= 0 && t + 1 < args.size())
         threads = args[t + 1].toInt();
+    const int spinning = args.indexOf("--spin");
+    if (spinning >= 0 && spinning + 1 < args.size())
+        return spin(args[spinning + 1].toInt());
     const int which = args.indexOf("--variant");
-    if (which >= 0 && which + 1 < args.size())
-        return runOne(kShapes[args[which + 1].toInt() % 2], threads, args.contains("--encode-only"));
+    if (which >= 0 && which + 1 < args.size()) {
+        const Shape &shape = kShapes[args[which + 1].toInt() % 2];
+        return args.contains("--class") ? runClass(shape, threads) : runOne(shape, threads, args.contains("--encode-only"));
+    }
     std::printf("speech engine on %d threads, %d arrays of %.0f s, %d tokens each\n", threads, kArrays, kArraySeconds,
                 kTokens);
     {
@@ -286,6 +412,16 @@ int main(int argc, char **argv)
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(app.applicationFilePath(), {"--variant", QString::number(v), "--threads", QString::number(threads)});
+        p.waitForFinished(-1);
+    }
+    std::printf("class case: one %.0f-s chunk decoded to %d tokens, alone and with another process spinning on half "
+                "of the cores\n", kArraySeconds, kClassTokens);
+    std::fflush(stdout);
+    for (int v = 0; v < 2; ++v) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(app.applicationFilePath(),
+                {"--variant", QString::number(v), "--class", "--threads", QString::number(threads)});
         p.waitForFinished(-1);
     }
     return 0;

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <QBuffer>
+#include <QByteArray>
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
@@ -411,17 +412,98 @@ void BoardSnapshots::forEachTick(const QString &movie, const TickBody &body, con
     deliverBelow(video.damaged() ? std::min(duration, lastImage + SnapshotDetector::tick) : duration);
 }
 
+namespace {
+
+// The grey frames of a pass, kept for another: each one as the compressed
+// difference from the frame before it, which for a board is mostly zeros.
+class KeptFrames {
+public:
+    explicit KeptFrames(std::size_t budget) : budget_(budget), keeping_(budget > 0) {}
+
+    // Keeps the frame while the budget lasts; past it, everything is let go.
+    void add(const GrayFrame &frame)
+    {
+        if (!keeping_)
+            return;
+        if (frames_.empty()) {
+            width_ = frame.width;
+            height_ = frame.height;
+        }
+        if (frame.width != width_ || frame.height != height_) {
+            drop();
+            return;
+        }
+        delta_.resize(qsizetype(frame.pixels.size()));
+        if (previous_.size() != frame.pixels.size())
+            previous_.assign(frame.pixels.size(), 0);
+        char *delta = delta_.data();
+        for (std::size_t i = 0; i < frame.pixels.size(); ++i)
+            delta[i] = char(frame.pixels[i] ^ previous_[i]);
+        previous_ = frame.pixels;
+        QByteArray packed = qCompress(delta_, 1);
+        bytes_ += std::size_t(packed.size());
+        if (bytes_ > budget_) {
+            drop();
+            return;
+        }
+        frames_.push_back(std::move(packed));
+    }
+
+    bool complete() const { return keeping_; }
+    std::size_t size() const { return frames_.size(); }
+
+    // Calls body with every kept frame in order.
+    template <typename Body>
+    void forEach(Body &&body, const CancelToken &cancel) const
+    {
+        std::vector<std::uint8_t> pixels(std::size_t(width_) * std::size_t(height_), 0);
+        for (const QByteArray &packed : frames_) {
+            cancel.throwIfCancelled();
+            const QByteArray delta = qUncompress(packed);
+            if (std::size_t(delta.size()) != pixels.size())
+                throw SnapshotError(SnapshotError::Kind::unreadable);
+            const char *d = delta.constData();
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] ^= std::uint8_t(d[i]);
+            body(GrayFrame(width_, height_, pixels));
+        }
+    }
+
+private:
+    void drop()
+    {
+        keeping_ = false;
+        frames_.clear();
+        frames_.shrink_to_fit();
+        previous_.clear();
+    }
+
+    std::size_t budget_;
+    bool keeping_;
+    std::size_t bytes_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> previous_;
+    QByteArray delta_;
+    std::vector<QByteArray> frames_;
+};
+
+} // namespace
+
 std::vector<BoardSnapshot> BoardSnapshots::extract(const QString &movie, std::vector<Stroke> strokes,
                                                    const QString &folder, const QString &subfolder,
-                                                   const Progress &progress, const CancelToken &cancel)
+                                                   const Progress &progress, const CancelToken &cancel,
+                                                   std::size_t keptFrameBytes)
 {
     MotionMask mask;
+    KeptFrames kept(keptFrameBytes);
     int width = 0;
     int height = 0;
     forEachTick(
         movie,
         [&](const GrayFrame &frame) {
             mask.add(frame);
+            kept.add(frame);
             width = frame.width;
             height = frame.height;
         },
@@ -437,26 +519,41 @@ std::vector<BoardSnapshot> BoardSnapshots::extract(const QString &movie, std::ve
     std::map<int, GrayFrame> stored;
     std::vector<GrayFrame> lastTwo;
     int k = 0;
-    forEachTick(
-        movie,
-        [&](const GrayFrame &frame) {
-            lastTwo.push_back(frame);
-            if (lastTwo.size() > 2)
-                lastTwo.erase(lastTwo.begin());
-            const std::size_t n = detector.keptCount();
-            detector.add(frame);
-            for (const auto &pick : detector.picks(n)) {
-                if (stored.count(pick.frameIndex))
-                    continue;
-                stored.emplace(pick.frameIndex, pick.frameIndex == k ? frame : lastTwo.front());
-            }
-            ++k;
-        },
-        [&](double fraction) {
-            if (progress)
-                progress(0.45 + fraction * 0.45);
-        },
-        cancel);
+    const auto detect = [&](const GrayFrame &frame) {
+        lastTwo.push_back(frame);
+        if (lastTwo.size() > 2)
+            lastTwo.erase(lastTwo.begin());
+        const std::size_t n = detector.keptCount();
+        detector.add(frame);
+        for (const auto &pick : detector.picks(n)) {
+            if (stored.count(pick.frameIndex))
+                continue;
+            stored.emplace(pick.frameIndex, pick.frameIndex == k ? frame : lastTwo.front());
+        }
+        ++k;
+    };
+    if (kept.complete()) {
+        // The frames of the first pass, with progress by their movie time as a reading would give it.
+        const double total = double(kept.size()) * SnapshotDetector::tick;
+        double lastReport = 0;
+        kept.forEach(
+            [&](const GrayFrame &frame) {
+                const double t = double(k) * SnapshotDetector::tick; // this frame's time
+                detect(frame);
+                if (progress && total > 0 && t - lastReport >= kProgressStep) {
+                    progress(0.45 + std::min(t / total, 1.0) * 0.45);
+                    lastReport = t;
+                }
+            },
+            cancel);
+    } else {
+        forEachTick(movie, detect,
+                    [&](double fraction) {
+                        if (progress)
+                            progress(0.45 + fraction * 0.45);
+                    },
+                    cancel);
+    }
 
     const std::vector<SnapshotDetector::Pick> picks = detector.finish();
     std::vector<GrayFrame> frames;

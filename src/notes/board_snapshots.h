@@ -6,6 +6,7 @@
 #include "platform/cancel_token.h"
 #include "platform/qs_error.h"
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -24,7 +25,8 @@ private:
 };
 
 // Still pictures of the board at the moments the writing settled, taken from
-// the movie in two passes of small grey frames (one every half second).
+// the movie in two passes of small grey frames (one every half second); the
+// movie is decoded once and the second pass reads the frames the first kept.
 class BoardSnapshots {
 public:
     using Progress = std::function<void(double fraction)>;
@@ -36,11 +38,16 @@ public:
     static constexpr double kPictureTolerance = 0.1; // a picture may come from this much earlier
     static constexpr double kProgressStep = 5.0;     // seconds of movie between reports
 
+    // The first pass keeps its frames (compressed) for the second one up to
+    // this many bytes; a movie whose frames take more is read a second time.
+    static constexpr std::size_t kKeptFrameBytes = std::size_t(192) << 20;
+
     // The pictures go to folder/subfolder as 001.jpg, 002.jpg…; the subfolder
     // is emptied first. Throws SnapshotError, AvError, FileError or Cancelled.
     static std::vector<BoardSnapshot> extract(const QString &movie, std::vector<Stroke> strokes,
                                               const QString &folder, const QString &subfolder,
-                                              const Progress &progress, const CancelToken &cancel = {});
+                                              const Progress &progress, const CancelToken &cancel = {},
+                                              std::size_t keptFrameBytes = kKeptFrameBytes);
 
     static std::vector<Stroke> strokes(const EventLogDocument &log);
 

@@ -52,14 +52,14 @@ bool isMatrix(const std::string &name)
 }
 
 std::map<std::string, TensorSource> tensorsWithPrefix(const SafetensorsFile &st, const std::string &prefix,
-                                                      WeightStorage storage)
+                                                      bool eightBit)
 {
     std::map<std::string, TensorSource> out;
     for (const auto &[name, entry] : st.entries()) {
         if (name.rfind(prefix, 0) != 0)
             continue;
         const std::string shortName = name.substr(prefix.size());
-        const bool quantize = storage == WeightStorage::Int8 && isMatrix(shortName) && entry.shape.size() == 2;
+        const bool quantize = eightBit && isMatrix(shortName) && entry.shape.size() == 2;
         TensorSource src;
         src.type = quantize ? TensorType::Int8Rows : TensorType::Float32;
         src.shape = entry.shape;
@@ -181,9 +181,9 @@ void convertCheckpoint(const QString &sourceFolder, const QString &variantFolder
 
     const auto st = SafetensorsFile::open(src.filePath("model.safetensors"));
     writeModelFile(dst.filePath(audioEncoderWeights()), QStringLiteral("audio-encoder"), encoderConfig,
-                   tensorsWithPrefix(*st, "model.encoder.", storage));
+                   tensorsWithPrefix(*st, "model.encoder.", storage == WeightStorage::Int8));
     writeModelFile(dst.filePath(textDecoderWeights()), QStringLiteral("text-decoder"), decoderConfig,
-                   tensorsWithPrefix(*st, "model.decoder.", storage));
+                   tensorsWithPrefix(*st, "model.decoder.", storage != WeightStorage::Float32));
 
     std::map<std::string, TensorSource> mel;
     mel["filters"] = {TensorType::Float32, {mels, kFrequencyBins}, [mels] {

@@ -4,7 +4,9 @@
 
 namespace qs::speech {
 
-enum class WeightStorage { Float32, Int8 };
+// Int8 stores the matrices of both parts in 8 bits; Int8Decoder keeps the
+// encoder in floats and stores the decoder's matrices and token embedding in 8 bits.
+enum class WeightStorage { Float32, Int8, Int8Decoder };
 
 // The names of the three weight files inside a variant folder.
 QString audioEncoderWeights();

@@ -283,10 +283,43 @@ __attribute__((target("avx2,fma,f16c"))) inline __m256 loadHalf8(const uint16_t 
     return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
 }
 
+// Eight sums of eight lanes each, as one vector: y[k] = sum of the lanes of acc[k].
+__attribute__((target("avx2,fma"))) inline __m256 sumsOf8(const __m256 *acc)
+{
+    const __m256 t0 = _mm256_hadd_ps(acc[0], acc[1]), t1 = _mm256_hadd_ps(acc[2], acc[3]);
+    const __m256 t2 = _mm256_hadd_ps(acc[4], acc[5]), t3 = _mm256_hadd_ps(acc[6], acc[7]);
+    const __m256 u0 = _mm256_hadd_ps(t0, t1), u1 = _mm256_hadd_ps(t2, t3);
+    return _mm256_add_ps(_mm256_permute2f128_ps(u0, u1, 0x20), _mm256_permute2f128_ps(u0, u1, 0x31));
+}
+
 __attribute__((target("avx2,fma,f16c"))) void gemvHalfF16c(int rows, int cols, const uint16_t *a, int lda,
                                                            const float *x, float *y)
 {
-    for (int r = 0; r < rows; ++r) {
+    int r = 0;
+    // Eight rows at a time share the loads of x and one reduction (keys of a head: short rows).
+    const int whole = cols / 8 * 8;
+    for (; r + 8 <= rows; r += 8) {
+        __m256 acc[8];
+        for (auto &v : acc)
+            v = _mm256_setzero_ps();
+        const uint16_t *row = a + long(r) * lda;
+        for (int c = 0; c < whole; c += 8) {
+            const __m256 xv = _mm256_loadu_ps(x + c);
+            for (int k = 0; k < 8; ++k)
+                acc[k] = _mm256_fmadd_ps(loadHalf8(row + long(k) * lda + c), xv, acc[k]);
+        }
+        __m256 sums = sumsOf8(acc);
+        if (whole < cols) {
+            alignas(32) float tail[8];
+            _mm256_store_ps(tail, sums);
+            for (int k = 0; k < 8; ++k)
+                for (int c = whole; c < cols; ++c)
+                    tail[k] += floatOf(row[long(k) * lda + c]) * x[c];
+            sums = _mm256_load_ps(tail);
+        }
+        _mm256_storeu_ps(y + r, sums);
+    }
+    for (; r < rows; ++r) {
         const uint16_t *row = a + long(r) * lda;
         __m256 acc0 = _mm256_setzero_ps(), acc1 = acc0;
         int c = 0;
@@ -578,44 +611,97 @@ __attribute__((target("avx2,fma"))) void int8Rows(const Linear &layer, const Qua
     }
 }
 
+// How the 8-bit product of one layer splits into tasks over m rows of x.
+struct Int8Plan {
+    int blockPanels = 1, blockRows = kPanel, colBlocks = 1, rowChunks = 1, rowsPer = 0;
+    int tasks() const { return colBlocks * rowChunks; }
+};
+
+Int8Plan int8Plan(const ThreadPool &pool, const Linear &layer, int k2, int m)
+{
+    Int8Plan p;
+    // A task's panels stay in the core's own cache: about 128 kB of them.
+    const size_t panelBytes = size_t(k2) * kPanel * sizeof(int16_t);
+    p.blockPanels = int(std::clamp<size_t>((128u << 10) / panelBytes, 1, 8));
+    p.blockRows = kPanel * p.blockPanels;
+    p.colBlocks = (layer.out + p.blockRows - 1) / p.blockRows;
+    // Enough row chunks for about four tasks a thread, so that the last round leaves few threads idle.
+    p.rowChunks = std::clamp((4 * pool.size() + p.colBlocks - 1) / p.colBlocks, 1, std::max(1, m / (4 * kTileRows)));
+    p.rowsPer = ((m + p.rowChunks - 1) / p.rowChunks + kTileRows - 1) / kTileRows * kTileRows;
+    return p;
+}
+
+void int8Task(const Linear &layer, const QuantizedInput &qi, const Int8Plan &plan, int task, int m, float *y,
+              Activation act)
+{
+    const int block = task / plan.rowChunks, chunk = task % plan.rowChunks;
+    const int r0 = block * plan.blockRows, panels = std::min(plan.blockPanels, (layer.out - r0 + kPanel - 1) / kPanel);
+    const int row0 = chunk * plan.rowsPer, row1 = std::min(m, row0 + plan.rowsPer);
+    if (row0 >= row1)
+        return;
+    thread_local std::vector<int16_t> packed;
+    const size_t panelValues = size_t(qi.k2) * kPanel;
+    packed.resize(panelValues * size_t(plan.blockPanels));
+    for (int p = 0; p < panels; ++p)
+        packPanel(layer, r0 + p * kPanel, qi.k2, packed.data() + p * panelValues);
+    int row = row0;
+    for (; row + kTileRows <= row1; row += kTileRows)
+        for (int p = 0; p < panels; ++p)
+            int8Rows<kTileRows>(layer, qi, row, packed.data() + p * panelValues, r0 + p * kPanel, y, act);
+    for (int p = 0; p < panels; ++p) {
+        const int16_t *panel = packed.data() + p * panelValues;
+        switch (row1 - row) {
+        case 5: int8Rows<5>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
+        case 4: int8Rows<4>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
+        case 3: int8Rows<3>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
+        case 2: int8Rows<2>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
+        case 1: int8Rows<1>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
+        default: break;
+        }
+    }
+}
+
 void int8Linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float *y, Activation act)
 {
     const QuantizedInput qi = quantizeInput(pool, x, m, layer.in);
-    // A task's panels stay in the core's own cache: about 128 kB of them.
-    const size_t panelBytes = size_t(qi.k2) * kPanel * sizeof(int16_t);
-    const int blockPanels = int(std::clamp<size_t>((128u << 10) / panelBytes, 1, 8));
-    const int blockRows = kPanel * blockPanels;
-    const int colBlocks = (layer.out + blockRows - 1) / blockRows;
-    // Enough row chunks for about four tasks a thread, so that the last round leaves few threads idle.
-    const int rowChunks = std::clamp((4 * pool.size() + colBlocks - 1) / colBlocks, 1, std::max(1, m / (4 * kTileRows)));
-    const int rowsPer = ((m + rowChunks - 1) / rowChunks + kTileRows - 1) / kTileRows * kTileRows;
-    pool.parallelFor(colBlocks * rowChunks, [&](int task) {
-        const int block = task / rowChunks, chunk = task % rowChunks;
-        const int r0 = block * blockRows, panels = std::min(blockPanels, (layer.out - r0 + kPanel - 1) / kPanel);
-        const int row0 = chunk * rowsPer, row1 = std::min(m, row0 + rowsPer);
-        if (row0 >= row1)
-            return;
-        thread_local std::vector<int16_t> packed;
-        const size_t panelValues = size_t(qi.k2) * kPanel;
-        packed.resize(panelValues * size_t(blockPanels));
-        for (int p = 0; p < panels; ++p)
-            packPanel(layer, r0 + p * kPanel, qi.k2, packed.data() + p * panelValues);
-        int row = row0;
-        for (; row + kTileRows <= row1; row += kTileRows)
-            for (int p = 0; p < panels; ++p)
-                int8Rows<kTileRows>(layer, qi, row, packed.data() + p * panelValues, r0 + p * kPanel, y, act);
-        for (int p = 0; p < panels; ++p) {
-            const int16_t *panel = packed.data() + p * panelValues;
-            switch (row1 - row) {
-            case 5: int8Rows<5>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
-            case 4: int8Rows<4>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
-            case 3: int8Rows<3>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
-            case 2: int8Rows<2>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
-            case 1: int8Rows<1>(layer, qi, row, panel, r0 + p * kPanel, y, act); break;
-            default: break;
-            }
-        }
+    const Int8Plan plan = int8Plan(pool, layer, qi.k2, m);
+    pool.parallelFor(plan.tasks(), [&](int task) { int8Task(layer, qi, plan, task, m, y, act); });
+}
+
+// Several 8-bit layers over the same rows: the input is quantised once and all
+// their tasks are one parallel step.
+void int8LinearGroup(ThreadPool &pool, const std::vector<LinearTarget> &targets, const float *x, int m)
+{
+    const QuantizedInput qi = quantizeInput(pool, x, m, targets.front().layer->in);
+    std::vector<Int8Plan> plans;
+    std::vector<int> first{0};
+    for (const auto &t : targets) {
+        plans.push_back(int8Plan(pool, *t.layer, qi.k2, m));
+        first.push_back(first.back() + plans.back().tasks());
+    }
+    pool.parallelFor(first.back(), [&](int task) {
+        const size_t j = size_t(std::upper_bound(first.begin(), first.end(), task) - first.begin()) - 1;
+        int8Task(*targets[j].layer, qi, plans[j], task - first[j], m, targets[j].y, Activation::None);
     });
+}
+
+} // namespace
+
+namespace {
+
+// Output columns [b, e) of a product with a few rows: each weight row is read
+// once and meets every input row in cache.
+void fewRowsRange(const Linear &layer, const float *x, int m, float *y, Activation act, int b, int e)
+{
+    for (int r = b; r < e; ++r)
+        weightRowDots(layer, r, x, m, y);
+    for (int i = 0; i < m; ++i) {
+        float *yr = y + long(i) * layer.out + b;
+        if (layer.bias)
+            addScaled(yr, layer.bias + b, 1.0f, e - b);
+        if (act == Activation::Gelu)
+            gelu(yr, e - b);
+    }
 }
 
 } // namespace
@@ -670,16 +756,35 @@ void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float 
         });
         return;
     }
-    pool.parallelRanges(out, kColumnGrain, [&](int b, int e) {
-        // A few rows: each weight row is read once and meets every input row in cache.
-        for (int r = b; r < e; ++r)
-            weightRowDots(layer, r, x, m, y);
-        for (int i = 0; i < m; ++i) {
-            float *yr = y + long(i) * out + b;
-            if (layer.bias)
-                addScaled(yr, layer.bias + b, 1.0f, e - b);
-            if (act == Activation::Gelu)
-                gelu(yr, e - b);
+    pool.parallelRanges(out, kColumnGrain, [&](int b, int e) { fewRowsRange(layer, x, m, y, act, b, e); });
+}
+
+void linearGroup(ThreadPool &pool, std::initializer_list<LinearTarget> targets, const float *x, int m)
+{
+    if (m <= 0)
+        return;
+    std::vector<LinearTarget> list(targets);
+    if (m >= kFewRows) {
+        const bool eightBit = hasAvx2() && std::all_of(list.begin(), list.end(), [&](const LinearTarget &t) {
+            return t.layer->quantized && t.layer->in == list.front().layer->in;
+        });
+        if (eightBit && !list.empty()) {
+            int8LinearGroup(pool, list, x, m);
+            return;
+        }
+        for (const auto &t : list)
+            linear(pool, *t.layer, x, m, t.y);
+        return;
+    }
+    std::vector<int> first(list.size() + 1, 0);
+    for (size_t j = 0; j < list.size(); ++j)
+        first[j + 1] = first[j] + list[j].layer->out;
+    // One step over the output rows of all the layers together.
+    pool.parallelRanges(first.back(), kColumnGrain, [&](int b, int e) {
+        for (size_t j = 0; j < list.size(); ++j) {
+            const int lo = std::max(b, first[j]), hi = std::min(e, first[j + 1]);
+            if (lo < hi)
+                fewRowsRange(*list[j].layer, x, m, list[j].y, Activation::None, lo - first[j], hi - first[j]);
         }
     });
 }
@@ -806,9 +911,11 @@ float maxPortable(const float *x, int n)
     return mx;
 }
 
-void softmaxPortable(float *x, int n)
+void softmaxPortable(float *x, int n, float *maxOut, float *sumOut)
 {
     const float mx = maxPortable(x, n);
+    *maxOut = mx;
+    *sumOut = 0;
     if (!std::isfinite(mx)) {
         std::fill_n(x, n, 0.0f);
         return;
@@ -818,12 +925,13 @@ void softmaxPortable(float *x, int n)
         x[i] = expOfNonPositive(x[i] - mx);
         sum += x[i];
     }
+    *sumOut = sum;
     const float inv = 1.0f / sum;
     for (int i = 0; i < n; ++i)
         x[i] *= inv;
 }
 
-__attribute__((target("avx2,fma"))) void softmaxAvx2(float *x, int n)
+__attribute__((target("avx2,fma"))) void softmaxAvx2(float *x, int n, float *maxOut, float *sumOut)
 {
     __m256 m0 = _mm256_set1_ps(-std::numeric_limits<float>::infinity()), m1 = m0;
     int i = 0;
@@ -838,6 +946,8 @@ __attribute__((target("avx2,fma"))) void softmaxAvx2(float *x, int n)
     float mx = _mm_cvtss_f32(m4);
     for (; i < n; ++i)
         mx = std::max(mx, x[i]);
+    *maxOut = mx;
+    *sumOut = 0;
     if (!std::isfinite(mx)) {
         std::fill_n(x, n, 0.0f);
         return;
@@ -858,6 +968,7 @@ __attribute__((target("avx2,fma"))) void softmaxAvx2(float *x, int n)
         x[i] = expOfNonPositive(x[i] - mx);
         sum += x[i];
     }
+    *sumOut = sum;
     const float inv = 1.0f / sum;
     const __m256 iv = _mm256_set1_ps(inv);
     i = 0;
@@ -876,8 +987,39 @@ void gelu(float *x, long n)
 
 void softmax(float *x, int n)
 {
-    hasAvx2() ? softmaxAvx2(x, n) : softmaxPortable(x, n);
+    float mx = 0, sum = 0;
+    hasAvx2() ? softmaxAvx2(x, n, &mx, &sum) : softmaxPortable(x, n, &mx, &sum);
 }
+
+void softmax(float *x, int n, float &max, float &sum)
+{
+    hasAvx2() ? softmaxAvx2(x, n, &max, &sum) : softmaxPortable(x, n, &max, &sum);
+}
+
+namespace {
+
+// Sum of exp(x[i] - mx) over n values, none above mx.
+__attribute__((target("avx2,fma"))) double expSumAvx2(const float *x, int n, float mx)
+{
+    constexpr int kBlock = 1024; // values summed in single precision before the double sum
+    const __m256 shift = _mm256_set1_ps(mx);
+    double sum = 0;
+    int i = 0;
+    while (i + 16 <= n) {
+        __m256 s0 = _mm256_setzero_ps(), s1 = s0;
+        const int end = std::min(n, i + kBlock);
+        for (; i + 16 <= end; i += 16) {
+            s0 = _mm256_add_ps(s0, expOfNonPositive8(_mm256_sub_ps(_mm256_loadu_ps(x + i), shift)));
+            s1 = _mm256_add_ps(s1, expOfNonPositive8(_mm256_sub_ps(_mm256_loadu_ps(x + i + 8), shift)));
+        }
+        sum += horizontalSum(_mm256_add_ps(s0, s1));
+    }
+    for (; i < n; ++i)
+        sum += std::exp(double(x[i]) - mx);
+    return sum;
+}
+
+} // namespace
 
 void logSoftmax(const float *x, int n, float *out)
 {
@@ -885,8 +1027,11 @@ void logSoftmax(const float *x, int n, float *out)
     for (int i = 0; i < n; ++i)
         mx = std::max(mx, x[i]);
     double sum = 0;
-    for (int i = 0; i < n; ++i)
-        sum += std::exp(double(x[i]) - mx);
+    if (hasAvx2() && std::isfinite(mx))
+        sum = expSumAvx2(x, n, mx);
+    else
+        for (int i = 0; i < n; ++i)
+            sum += std::exp(double(x[i]) - mx);
     const float lse = float(mx + std::log(sum));
     for (int i = 0; i < n; ++i)
         out[i] = x[i] - lse;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace qs::speech {
 
@@ -24,6 +25,14 @@ enum class Activation { None, Gelu };
 void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float *y,
             Activation act = Activation::None);
 
+// Several layers over the same input x (m x in): y = x W^T + b for each. With
+// a few rows of x, all their outputs are one parallel step.
+struct LinearTarget {
+    const Linear *layer;
+    float *y;
+};
+void linearGroup(ThreadPool &pool, std::initializer_list<LinearTarget> targets, const float *x, int m);
+
 // Row r of W as floats into row (in values).
 void weightRow(const Linear &layer, int r, float *row);
 
@@ -35,6 +44,9 @@ void gelu(float *x, long n);
 
 // Softmax of n values in place; returns nothing, -inf entries become 0.
 void softmax(float *x, int n);
+// The same, giving the largest value and the sum of exp(x - max) before the division
+// (a sum of 0 when no value is finite).
+void softmax(float *x, int n, float &max, float &sum);
 
 // Log-softmax of n values into out.
 void logSoftmax(const float *x, int n, float *out);

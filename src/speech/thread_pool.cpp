@@ -2,11 +2,71 @@
 
 #include "speech/kernels.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <exception>
 
+#include <time.h>
+
 namespace qs::speech {
+namespace {
+
+// How long an idle thread spins before it sleeps: longer than the gaps between
+// the steps of one decoding token, far shorter than a scheduler time slice.
+constexpr auto kSpinTime = std::chrono::microseconds(80);
+constexpr int kPausesPerCheck = 16;
+constexpr int kChecksPerYield = 8;
+constexpr int kRangesPerThread = 4;
+// A job stalls when a worker or the caller itself was held back by the system:
+// after the caller ran out of indices it waited this long, and longer than its
+// own share took; or its own share took this much longer than its processor time.
+constexpr auto kStall = std::chrono::microseconds(150);
+constexpr int kAdaptWindow = 32;    // jobs between two adjustments
+constexpr int kStallsToShrink = 1;  // stalls in a window that take one worker out
+// A job whose caller's share took this much processor time is long work (the
+// encoder's), which every worker shortens whatever the machine does: it brings
+// them all back. Processor time, so that a caller the system held back does not count.
+constexpr auto kLongShare = std::chrono::milliseconds(5);
+
+std::chrono::nanoseconds threadCpuTime()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+inline void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Spins until done() holds or the spin time is over; true when it held. Now
+// and then it yields, so that on a busy machine a thread with work to do
+// (often one of ours) gets the core instead of the spinning one.
+template <typename Done>
+bool spinUntil(Done &&done)
+{
+    const auto until = std::chrono::steady_clock::now() + kSpinTime;
+    for (int round = 1;; ++round) {
+        for (int i = 0; i < kPausesPerCheck; ++i) {
+            if (done())
+                return true;
+            pause();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return done();
+        if (round % kChecksPerYield == 0)
+            std::this_thread::yield();
+    }
+}
+
+} // namespace
 
 struct ThreadPool::Job {
     const std::function<void(int)> *fn = nullptr;
@@ -15,7 +75,10 @@ struct ThreadPool::Job {
     std::atomic<int> finished{0};
     std::mutex mutex;
     std::condition_variable done;
+    bool waiting = false; // the caller sleeps on done, under mutex
     std::exception_ptr error;
+
+    bool exhausted() const { return next.load(std::memory_order_relaxed) >= count; }
 
     // Claims and runs indices until none is left.
     void work()
@@ -31,9 +94,10 @@ struct ThreadPool::Job {
                 if (!error)
                     error = std::current_exception();
             }
-            if (finished.fetch_add(1) + 1 == count) {
+            if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
                 std::lock_guard lock(mutex);
-                done.notify_all();
+                if (waiting)
+                    done.notify_all();
             }
         }
     }
@@ -43,8 +107,9 @@ ThreadPool::ThreadPool(int threads)
 {
     // The pool owns the cores; BLAS calls run on whichever of its threads makes them.
     useSingleThreadedBlas();
+    active_ = std::max(0, threads - 1);
     for (int i = 1; i < std::max(1, threads); ++i)
-        workers_.emplace_back([this] { workerLoop(); });
+        workers_.emplace_back([this, i] { workerLoop(i - 1); });
 }
 
 ThreadPool::~ThreadPool()
@@ -58,19 +123,68 @@ ThreadPool::~ThreadPool()
         t.join();
 }
 
-void ThreadPool::workerLoop()
+// The oldest job that still has indices to claim; jobs that have none leave the queue.
+std::shared_ptr<ThreadPool::Job> ThreadPool::takeJob()
 {
+    std::lock_guard lock(mutex_);
+    while (!queue_.empty()) {
+        if (!queue_.front()->exhausted())
+            return queue_.front();
+        queue_.pop_front();
+        queued_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    return nullptr;
+}
+
+void ThreadPool::workerLoop(int index)
+{
+    const auto taking = [this, index] { return index < active_.load(std::memory_order_relaxed); };
     for (;;) {
-        std::shared_ptr<Job> job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
-                return;
-            job = std::move(queue_.front());
-            queue_.pop_front();
+        if (taking()) {
+            if (auto job = takeJob()) {
+                job->work();
+                continue;
+            }
+            if (spinUntil([&] { return queued_.load(std::memory_order_acquire) > 0 && taking(); }))
+                continue;
         }
-        job->work();
+        std::unique_lock lock(mutex_);
+        if (stopping_)
+            return;
+        if (!queue_.empty() && taking())
+            continue;
+        ++sleeping_;
+        wake_.wait(lock, [&] { return stopping_ || (!queue_.empty() && taking()); });
+        --sleeping_;
+        if (stopping_)
+            return;
+    }
+}
+
+void ThreadPool::adapt(bool stalled, bool longShare)
+{
+    if (longShare && active_.load(std::memory_order_relaxed) < int(workers_.size())) {
+        {
+            std::lock_guard lock(mutex_);
+            active_.store(int(workers_.size()), std::memory_order_relaxed);
+        }
+        wake_.notify_all();
+        return;
+    }
+    if (stalled)
+        stalls_.fetch_add(1, std::memory_order_relaxed);
+    if (seen_.fetch_add(1, std::memory_order_relaxed) % kAdaptWindow != kAdaptWindow - 1)
+        return;
+    const int stalls = stalls_.exchange(0, std::memory_order_relaxed);
+    const int active = active_.load(std::memory_order_relaxed);
+    if (stalls >= kStallsToShrink && active > 1) {
+        active_.store(active - 1, std::memory_order_relaxed);
+    } else if (stalls == 0 && active < int(workers_.size())) {
+        {
+            std::lock_guard lock(mutex_);
+            active_.store(active + 1, std::memory_order_relaxed);
+        }
+        wake_.notify_all();
     }
 }
 
@@ -86,21 +200,32 @@ void ThreadPool::parallelFor(int n, const std::function<void(int)> &fn)
     auto job = std::make_shared<Job>();
     job->fn = &fn;
     job->count = n;
-    const int helpers = std::min<int>(n - 1, int(workers_.size()));
+    const auto posted = std::chrono::steady_clock::now();
+    const auto cpuPosted = threadCpuTime();
+    int sleepers = 0;
     {
         std::lock_guard lock(mutex_);
-        for (int i = 0; i < helpers; ++i)
-            queue_.push_back(job);
+        queue_.push_back(job);
+        queued_.fetch_add(1, std::memory_order_release);
+        sleepers = sleeping_;
     }
-    if (helpers == 1)
-        wake_.notify_one();
-    else
-        wake_.notify_all();
+    // Spinning workers see the job by themselves; sleeping ones are woken for
+    // what the spinning ones cannot cover.
+    const int wanted = std::min<int>(n - 1, active_.load(std::memory_order_relaxed));
+    const int spinning = int(workers_.size()) - sleepers;
+    if (sleepers > 0 && spinning < wanted)
+        wake_.notify_all(); // one notification could reach a worker that takes no part now
     job->work();
-    {
+    const auto ownDone = std::chrono::steady_clock::now();
+    const auto share = threadCpuTime() - cpuPosted;
+    const auto finished = [&] { return job->finished.load(std::memory_order_acquire) == n; };
+    if (!finished() && !spinUntil(finished)) {
         std::unique_lock lock(job->mutex);
-        job->done.wait(lock, [&] { return job->finished.load() == n; });
+        job->waiting = true;
+        job->done.wait(lock, finished);
     }
+    const auto own = ownDone - posted, waited = std::chrono::steady_clock::now() - ownDone;
+    adapt((waited > kStall && waited > own) || own - share > kStall, share > kLongShare);
     if (job->error)
         std::rethrow_exception(job->error);
 }
@@ -109,11 +234,12 @@ void ThreadPool::parallelRanges(int n, int grain, const std::function<void(int, 
 {
     if (n <= 0)
         return;
-    const int parts = std::max(1, std::min(size(), (n + std::max(1, grain) - 1) / std::max(1, grain)));
-    const int per = (n + parts - 1) / parts;
+    grain = std::max(1, grain);
+    const int parts = std::max(1, std::min(kRangesPerThread * size(), (n + grain - 1) / grain));
     parallelFor(parts, [&](int p) {
-        const int b = p * per;
-        const int e = std::min(n, b + per);
+        // Even ranges: the first n % parts of them one item longer.
+        const int b = int(long(n) * p / parts);
+        const int e = int(long(n) * (p + 1) / parts);
         if (b < e)
             fn(b, e);
     });

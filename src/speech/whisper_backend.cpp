@@ -46,7 +46,7 @@ void removeWeights(const QString &variantFolder)
 const std::vector<ModelVariant> &knownVariants()
 {
     static const std::vector<ModelVariant> variants = {
-        {QStringLiteral("openai_whisper-small"), QStringLiteral("openai/whisper-small"), WeightStorage::Float32},
+        {QStringLiteral("openai_whisper-small"), QStringLiteral("openai/whisper-small"), WeightStorage::Int8Decoder},
         {QStringLiteral("openai_whisper-large-v3-v20240930_626MB"), QStringLiteral("openai/whisper-large-v3-turbo"),
          WeightStorage::Int8},
     };

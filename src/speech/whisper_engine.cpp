@@ -15,6 +15,7 @@ namespace qs::speech {
 namespace {
 
 constexpr float kStdFloor = 1e-6f;
+constexpr size_t kKeptEncodings = 5; // as many chunks as the language choice asks about
 
 } // namespace
 
@@ -77,12 +78,25 @@ std::unique_ptr<WhisperEngine::Window> WhisperEngine::prepareWindow(const float 
     auto w = std::make_unique<Window>();
     w->offset = offset;
     w->samples = std::min<long>(count, kWindowSamples);
-    const auto mel = mel_->compute(pool_, samples, w->samples);
-    const auto audio = model_->encode(pool_, mel.data(), shouldStop);
+    const auto audio = encodeWindow(samples, w->samples, shouldStop);
     if (audio.empty())
         return nullptr;
     w->cross = model_->crossCache(pool_, audio);
     return w;
+}
+
+std::vector<float> WhisperEngine::encodeWindow(const float *samples, long count,
+                                               const std::function<bool()> &shouldStop)
+{
+    // The encoder is deterministic: samples a detection encoded give the same output again.
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (long(it->samples.size()) == count && std::equal(it->samples.begin(), it->samples.end(), samples)) {
+            std::vector<float> audio = std::move(it->audio);
+            kept_.erase(it);
+            return audio;
+        }
+    const auto mel = mel_->compute(pool_, samples, count);
+    return model_->encode(pool_, mel.data(), shouldStop);
 }
 
 QString WhisperEngine::detect(const Window &window)
@@ -102,8 +116,16 @@ QString WhisperEngine::detectLanguage(const std::vector<float> &samples)
 {
     if (samples.empty())
         throw QsError(QStringLiteral("There are no samples to detect the language of."));
-    auto window = prepareWindow(samples.data(), long(samples.size()), 0, {});
-    return detect(*window);
+    const long count = std::min<long>(long(samples.size()), kWindowSamples);
+    auto audio = encodeWindow(samples.data(), count, {});
+    auto window = std::make_unique<Window>();
+    window->samples = count;
+    window->cross = model_->crossCache(pool_, audio);
+    const QString language = detect(*window);
+    kept_.push_back({std::vector<float>(samples.begin(), samples.begin() + count), std::move(audio)});
+    if (kept_.size() > kKeptEncodings)
+        kept_.pop_front();
+    return language;
 }
 
 std::vector<WhisperEngine::Attempt> WhisperEngine::decodeAttempts(const std::vector<Window *> &windows,

@@ -6,6 +6,7 @@
 #include "speech/tokenizer.h"
 #include "speech/whisper_model.h"
 
+#include <deque>
 #include <memory>
 
 namespace qs::speech {
@@ -33,6 +34,7 @@ private:
 
     std::unique_ptr<Window> prepareWindow(const float *samples, long count, long offset,
                                           const std::function<bool()> &shouldStop);
+    std::vector<float> encodeWindow(const float *samples, long count, const std::function<bool()> &shouldStop);
     QString detect(const Window &window);
     std::vector<Attempt> decodeAttempts(const std::vector<Window *> &windows, float temperature,
                                         const DecodingOptions &options, Run &run);
@@ -44,6 +46,14 @@ private:
     std::unique_ptr<Tokenizer> tokenizer_;
     ThreadPool pool_;
     std::vector<int> blankTokens_;
+
+    // The encoder outputs of the last language detections, kept for the
+    // transcription of the same samples that usually follows.
+    struct KeptEncoding {
+        std::vector<float> samples; // the window's samples
+        std::vector<float> audio;   // the encoder's output for them
+    };
+    std::deque<KeptEncoding> kept_;
 };
 
 } // namespace qs::speech

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qs::speech {
 namespace {
@@ -13,6 +14,8 @@ namespace {
 constexpr int kConvWidth = 3;
 constexpr int kQueryBlock = 256; // encoder query rows per attention task
 constexpr int kFewQueries = 8; // fewer query rows than this skip BLAS in the cross-attention
+constexpr int kBlockTasksPerThread = 3; // cross-attention tasks per thread with few query rows
+constexpr int kMinKeyBlock = 128;       // keys per block at least
 constexpr int kMaxLayers = 64;
 constexpr int kMaxState = 4096;
 constexpr int kMaxVocabulary = 1 << 20;
@@ -96,6 +99,66 @@ void addInPlace(float *x, const float *y, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
         x[i] += y[i];
+}
+
+// The cross-attention of every query row of every sequence, with the keys of
+// each head split into blocks: each block gives its own softmax (largest score,
+// sum) and weighted values, and the blocks are then joined exactly. Rows are
+// sequences' rows in q and out (first[i] is sequence i's first row).
+void crossAttentionInBlocks(ThreadPool &pool, int layer, const std::vector<DecoderState *> &states,
+                            const std::vector<int> &first, const float *q, float *out, int n, int s, int heads,
+                            float scale)
+{
+    const int seqs = int(states.size()), hd = s / heads, rows = first[seqs];
+    const int blocks = std::clamp((kBlockTasksPerThread * pool.size() + seqs * heads - 1) / (seqs * heads), 1,
+                                  std::max(1, n / kMinKeyBlock));
+    const int per = (n + blocks - 1) / blocks;
+    struct Part {
+        float max = 0, sum = 0;
+    };
+    std::vector<Part> parts(size_t(rows) * heads * blocks);
+    std::vector<float> partial(size_t(rows) * heads * blocks * hd);
+    pool.parallelFor(seqs * heads * blocks, [&](int task) {
+        const int block = task % blocks, head = (task / blocks) % heads, i = task / (blocks * heads);
+        const int k0 = block * per, k1 = std::min(n, k0 + per);
+        if (k0 >= k1)
+            return;
+        const CrossCache &cross = *states[i]->cross;
+        const uint16_t *kh = cross.key[size_t(layer)].data() + size_t(k0) * s + head * hd;
+        const uint16_t *vh = cross.value[size_t(layer)].data() + size_t(k0) * s + head * hd;
+        thread_local std::vector<float> scores;
+        scores.resize(size_t(k1 - k0));
+        for (int r = first[i]; r < first[i + 1]; ++r) {
+            gemvHalf(k1 - k0, hd, kh, s, q + size_t(r) * s + head * hd, scores.data());
+            for (auto &v : scores)
+                v *= scale;
+            const size_t at = (size_t(r) * heads + head) * blocks + block;
+            softmax(scores.data(), k1 - k0, parts[at].max, parts[at].sum);
+            gemvTransposedHalf(k1 - k0, hd, vh, s, scores.data(), partial.data() + at * hd);
+        }
+    });
+    for (int r = 0; r < rows; ++r)
+        for (int head = 0; head < heads; ++head) {
+            const size_t at = (size_t(r) * heads + head) * blocks;
+            float top = -std::numeric_limits<float>::infinity();
+            for (int b = 0; b < blocks; ++b)
+                if (parts[at + b].sum > 0)
+                    top = std::max(top, parts[at + b].max);
+            float *o = out + size_t(r) * s + head * hd;
+            std::fill_n(o, hd, 0.0f);
+            if (!std::isfinite(top))
+                continue;
+            double total = 0;
+            std::vector<float> weight(size_t(blocks), 0.0f);
+            for (int b = 0; b < blocks; ++b)
+                if (parts[at + b].sum > 0) {
+                    weight[size_t(b)] = parts[at + b].sum * std::exp(parts[at + b].max - top);
+                    total += weight[size_t(b)];
+                }
+            for (int b = 0; b < blocks; ++b)
+                if (weight[size_t(b)] > 0)
+                    addScaled(o, partial.data() + (at + b) * hd, float(weight[size_t(b)] / total), hd);
+        }
 }
 
 } // namespace
@@ -235,9 +298,9 @@ std::vector<float> WhisperModel::encode(ThreadPool &pool, const float *mel, cons
             layerNorm(x.data() + size_t(b) * a, e - b, a, layer.attentionNorm.gamma, layer.attentionNorm.beta,
                       h.data() + size_t(b) * a);
         });
-        linear(pool, layer.attention.query, h.data(), n, q.data());
-        linear(pool, layer.attention.key, h.data(), n, k.data());
-        linear(pool, layer.attention.value, h.data(), n, v.data());
+        linearGroup(pool, {{&layer.attention.query, q.data()}, {&layer.attention.key, k.data()},
+                           {&layer.attention.value, v.data()}},
+                    h.data(), n);
         const int qBlocks = (n + kQueryBlock - 1) / kQueryBlock;
         pool.parallelFor(heads * qBlocks, [&](int task) {
             const int head = task / qBlocks, r0 = (task % qBlocks) * kQueryBlock;
@@ -251,14 +314,17 @@ std::vector<float> WhisperModel::encode(ThreadPool &pool, const float *mel, cons
             gemmNN(rows, hd, n, scores.data(), n, v.data() + head * hd, a, att.data() + size_t(r0) * a + head * hd, a);
         });
         linear(pool, layer.attention.out, att.data(), n, tmp.data());
-        addInPlace(x.data(), tmp.data(), x.size());
+        // The residual sums go over the pool too, in the same step as the norm that follows.
         pool.parallelRanges(n, 32, [&](int b, int e) {
+            addInPlace(x.data() + size_t(b) * a, tmp.data() + size_t(b) * a, size_t(e - b) * a);
             layerNorm(x.data() + size_t(b) * a, e - b, a, layer.mlpNorm.gamma, layer.mlpNorm.beta,
                       h.data() + size_t(b) * a);
         });
         linear(pool, layer.fc1, h.data(), n, ffn.data(), Activation::Gelu);
         linear(pool, layer.fc2, ffn.data(), n, tmp.data());
-        addInPlace(x.data(), tmp.data(), x.size());
+        pool.parallelRanges(n, 32, [&](int b, int e) {
+            addInPlace(x.data() + size_t(b) * a, tmp.data() + size_t(b) * a, size_t(e - b) * a);
+        });
     }
     pool.parallelRanges(n, 32, [&](int b, int e) {
         layerNorm(x.data() + size_t(b) * a, e - b, a, encoderNorm_.gamma, encoderNorm_.beta, h.data() + size_t(b) * a);
@@ -328,12 +394,15 @@ std::vector<std::vector<float>> WhisperModel::decode(ThreadPool &pool, const std
         for (auto &a : *alignment)
             a.resize(alignmentHeads_.size());
     }
+    // A few query rows split the keys of each head into blocks, so that all threads share the heads' work.
+    bool splitKeys = !alignment;
+    for (int i = 0; i < seqs; ++i)
+        splitKeys = splitKeys && int(tokens[i].size()) < kFewQueries;
     for (int li = 0; li < dims_.textLayers; ++li) {
         const auto &layer = decoderLayers_[li];
         layerNorm(x.data(), rows, s, layer.selfNorm.gamma, layer.selfNorm.beta, h.data());
-        linear(pool, layer.self.query, h.data(), rows, q.data());
-        linear(pool, layer.self.key, h.data(), rows, k.data());
-        linear(pool, layer.self.value, h.data(), rows, v.data());
+        linearGroup(pool, {{&layer.self.query, q.data()}, {&layer.self.key, k.data()}, {&layer.self.value, v.data()}},
+                    h.data(), rows);
         for (int i = 0; i < seqs; ++i) {
             const int base = states[i]->length;
             const size_t needed = size_t(base + int(tokens[i].size())) * s;
@@ -367,6 +436,9 @@ std::vector<std::vector<float>> WhisperModel::decode(ThreadPool &pool, const std
 
         layerNorm(x.data(), rows, s, layer.crossNorm.gamma, layer.crossNorm.beta, h.data());
         linear(pool, layer.cross.query, h.data(), rows, q.data());
+        if (splitKeys)
+            crossAttentionInBlocks(pool, li, states, first, q.data(), att.data(), n, s, heads, scale);
+        else
         pool.parallelFor(seqs * heads, [&](int task) {
             const int i = task / heads, head = task % heads;
             const CrossCache &cross = *states[i]->cross;

@@ -199,3 +199,37 @@ TEST(BoardSnapshots, CancellationThrowsAndWritesNothing)
                  Cancelled);
     EXPECT_FALSE(QDir(dir.filePath("snapshots.partial")).exists());
 }
+
+// Reading the movie once gives the very pictures that reading it twice gives:
+// the same moments, grey frames and picture files, also with a region the mask ignores.
+TEST(BoardSnapshots, OneReadingGivesThePicturesOfTwo)
+{
+    QTemporaryDir dir;
+    const QString movie = dir.filePath("board.mp4");
+    ASSERT_TRUE(notestest::boardMovie(movie, "640x360", 47, 10, true).isEmpty());
+    QDir(dir.path()).mkpath("once");
+    QDir(dir.path()).mkpath("twice");
+    std::vector<double> reported;
+    const auto once = BoardSnapshots::extract(movie, {}, dir.filePath("once"), "snapshots",
+                                              [&](double f) { reported.push_back(f); });
+    const auto twice = BoardSnapshots::extract(movie, {}, dir.filePath("twice"), "snapshots", {}, {}, 0);
+    ASSERT_GE(once.size(), 3u);
+    EXPECT_TRUE(once == twice);
+    for (const auto &s : once) {
+        QFile a(QDir(dir.filePath("once")).filePath(s.file)), b(QDir(dir.filePath("twice")).filePath(s.file));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << s.file.toStdString();
+        EXPECT_TRUE(a.readAll() == b.readAll()) << s.file.toStdString();
+    }
+    ASSERT_FALSE(reported.empty());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_GT(reported.back(), 0.45);
+    EXPECT_LT(reported.back(), 0.9);
+
+    // A budget the frames do not fit in reads the movie again, with the same result.
+    const auto tight = BoardSnapshots::extract(movie, {}, dir.filePath("once"), "tight", {}, {}, 4096);
+    ASSERT_EQ(tight.size(), once.size());
+    for (std::size_t i = 0; i < once.size(); ++i) {
+        EXPECT_EQ(tight[i].time, once[i].time);
+        EXPECT_TRUE(tight[i].frame == once[i].frame);
+    }
+}

@@ -167,4 +167,39 @@ TEST(SpeechEngine, DetectsALanguageAndTranslates)
     EXPECT_EQ(resultsOf(translated[0]).at(0).language, "hi");
 }
 
+// The encoder outputs kept from language detections serve the transcription of
+// the same samples, and only those: the results are those of a fresh engine.
+TEST(SpeechEngine, DetectionsEncodingsServeTheTranscriptionThatFollows)
+{
+    auto model = speechtest::makeTinyModel();
+    const auto a = speechtest::testSignal(3.2, 5), b = speechtest::testSignal(2.4, 6), c = speechtest::testSignal(3.2, 7);
+    auto fresh = loadTiny(*model);
+    const auto expected = fresh->transcribe({a, b}, defaults(), {});
+    auto engine = loadTiny(*model);
+    engine->detectLanguage(c); // same length as a, other samples
+    engine->detectLanguage(a);
+    engine->detectLanguage(b);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto got = engine->transcribe({a, b}, defaults(), {});
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            const auto &x = resultsOf(got[i]).at(0), &y = resultsOf(expected[i]).at(0);
+            EXPECT_EQ(x.text, y.text);
+            ASSERT_EQ(x.segments.size(), y.segments.size());
+            for (size_t k = 0; k < x.segments.size(); ++k) {
+                EXPECT_EQ(x.segments[k].tokens, y.segments[k].tokens);
+                ASSERT_EQ(x.segments[k].words.has_value(), y.segments[k].words.has_value());
+                if (!x.segments[k].words)
+                    continue;
+                ASSERT_EQ(x.segments[k].words->size(), y.segments[k].words->size());
+                for (size_t w = 0; w < x.segments[k].words->size(); ++w) {
+                    EXPECT_EQ((*x.segments[k].words)[w].start, (*y.segments[k].words)[w].start);
+                    EXPECT_EQ((*x.segments[k].words)[w].end, (*y.segments[k].words)[w].end);
+                }
+            }
+        }
+    }
+}
+
 } // namespace

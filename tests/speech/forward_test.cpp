@@ -97,32 +97,42 @@ TEST(SpeechForward, MatchesTheReferenceForwardPass)
 }
 
 // The 8-bit weights stay close to the float reference: same greedy start, small logit error.
+// With an 8-bit decoder only, the encoder stays as exact as the float one.
 TEST(SpeechForward, EightBitWeightsStayCloseToTheReference)
 {
     auto model = speechtest::makeTinyModel();
-    const QString q8 = model->dir.filePath("q8");
-    convertCheckpoint(model->hub(), q8, WeightStorage::Int8);
     const auto audio = speechtest::testSignal(4.1);
     const Reference ref = runReference(*model, audio);
-    const auto whisper = WhisperModel::load(QDir(q8).filePath(audioEncoderWeights()), QDir(q8).filePath(textDecoderWeights()));
-    EXPECT_TRUE(whisper->quantized());
-    EXPECT_LT(QFileInfo(QDir(q8).filePath(textDecoderWeights())).size(),
-              QFileInfo(QDir(model->variant()).filePath(textDecoderWeights())).size() / 2);
-    ThreadPool pool(3);
-    const auto encoded = whisper->encode(pool, ref.mel.data());
-    float scale = 0;
-    for (float v : ref.encoder)
-        scale = std::max(scale, std::fabs(v));
-    EXPECT_LT(maxAbsDifference(encoded, ref.encoder), 0.05f * scale);
-    const CrossCache cross = whisper->crossCache(pool, encoded);
-    DecoderState state = whisper->newState(cross);
-    std::vector<DecoderState *> states{&state};
-    const auto logits = whisper->decode(pool, states, {ref.prefix}, false);
-    float logitScale = 0;
-    for (float v : ref.logits)
-        logitScale = std::max(logitScale, std::fabs(v));
-    EXPECT_LT(maxAbsDifference(logits[0], ref.logits), 0.05f * logitScale);
-    EXPECT_EQ(int(std::max_element(logits[0].begin(), logits[0].end()) - logits[0].begin()), ref.tokens.at(0));
+    for (WeightStorage storage : {WeightStorage::Int8, WeightStorage::Int8Decoder}) {
+        SCOPED_TRACE(int(storage));
+        const QString q8 = model->dir.filePath(QStringLiteral("q8-%1").arg(int(storage)));
+        convertCheckpoint(model->hub(), q8, storage);
+        const auto whisper = WhisperModel::load(QDir(q8).filePath(audioEncoderWeights()), QDir(q8).filePath(textDecoderWeights()));
+        EXPECT_TRUE(whisper->quantized());
+        EXPECT_LT(QFileInfo(QDir(q8).filePath(textDecoderWeights())).size(),
+                  QFileInfo(QDir(model->variant()).filePath(textDecoderWeights())).size() / 2);
+        const qint64 floatEncoder = QFileInfo(QDir(model->variant()).filePath(audioEncoderWeights())).size();
+        const qint64 encoderBytes = QFileInfo(QDir(q8).filePath(audioEncoderWeights())).size();
+        if (storage == WeightStorage::Int8Decoder)
+            EXPECT_EQ(encoderBytes, floatEncoder);
+        else
+            EXPECT_LT(encoderBytes, floatEncoder);
+        ThreadPool pool(3);
+        const auto encoded = whisper->encode(pool, ref.mel.data());
+        float scale = 0;
+        for (float v : ref.encoder)
+            scale = std::max(scale, std::fabs(v));
+        EXPECT_LT(maxAbsDifference(encoded, ref.encoder), storage == WeightStorage::Int8Decoder ? 2e-3f : 0.05f * scale);
+        const CrossCache cross = whisper->crossCache(pool, encoded);
+        DecoderState state = whisper->newState(cross);
+        std::vector<DecoderState *> states{&state};
+        const auto logits = whisper->decode(pool, states, {ref.prefix}, false);
+        float logitScale = 0;
+        for (float v : ref.logits)
+            logitScale = std::max(logitScale, std::fabs(v));
+        EXPECT_LT(maxAbsDifference(logits[0], ref.logits), 0.05f * logitScale);
+        EXPECT_EQ(int(std::max_element(logits[0].begin(), logits[0].end()) - logits[0].begin()), ref.tokens.at(0));
+    }
 }
 
 // The engine's word times against the reference's for the same text tokens,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 using namespace qs::speech;
@@ -49,6 +50,13 @@ TEST(SpeechKernels, ProductsMatchAPlainLoop)
             e = normal(rng);
         std::vector<float> y(size_t(out) * rows);
         linear(pool, layer, xr.data(), rows, y.data());
+        // Grouped with another layer over the same input, each output is the same.
+        const Linear other{in, 19, w.data() + in, nullptr, nullptr, nullptr};
+        std::vector<float> grouped(y.size()), alone(size_t(19) * rows), groupedOther(alone.size());
+        linear(pool, other, xr.data(), rows, alone.data());
+        linearGroup(pool, {{&layer, grouped.data()}, {&other, groupedOther.data()}}, xr.data(), rows);
+        EXPECT_EQ(grouped, y);
+        EXPECT_EQ(groupedOther, alone);
         for (int i = 0; i < rows; ++i)
             for (int r = 0; r < out; ++r) {
                 double expect = bias[size_t(r)];
@@ -107,6 +115,15 @@ TEST(SpeechKernels, EightBitProductStaysWithinTheInputRounding)
         const Linear layer{c.in, c.out, nullptr, q.quantized.data(), q.scales.data(), bias.data()};
         std::vector<float> y(size_t(c.out) * c.rows);
         linear(pool, layer, x.data(), c.rows, y.data(), c.gelu ? Activation::Gelu : Activation::None);
+        if (!c.gelu) {
+            // Grouped with another layer over the same input (one quantised input, one step), each output is the same.
+            const Linear other{c.in, c.out / 2, nullptr, q.quantized.data() + c.in, q.scales.data() + 1, nullptr};
+            std::vector<float> grouped(y.size()), alone(size_t(other.out) * c.rows), groupedOther(alone.size());
+            linear(pool, other, x.data(), c.rows, alone.data());
+            linearGroup(pool, {{&layer, grouped.data()}, {&other, groupedOther.data()}}, x.data(), c.rows);
+            EXPECT_EQ(grouped, y);
+            EXPECT_EQ(groupedOther, alone);
+        }
         double errorSquares = 0, sizeSquares = 0;
         for (int i = 0; i < c.rows; ++i) {
             float top = 0;
@@ -149,6 +166,35 @@ TEST(SpeechKernels, GeluMatchesTheErfForm)
         SCOPED_TRACE(x[i]);
         const double v = x[i], exact = 0.5 * v * (1 + std::erf(v / std::sqrt(2.0)));
         EXPECT_NEAR(y[i], exact, 1e-6 * std::max(1.0, std::fabs(exact)));
+    }
+}
+
+// Log-probabilities over a vocabulary-sized row, with suppressed (-inf) entries,
+// match the double-precision form.
+TEST(SpeechKernels, LogSoftmaxMatchesDoublePrecision)
+{
+    std::mt19937 random(11);
+    std::normal_distribution<float> normal(0.0f, 6.0f);
+    for (int n : {1, 15, 17, 51865}) {
+        SCOPED_TRACE(n);
+        std::vector<float> x(static_cast<size_t>(n));
+        for (auto &v : x)
+            v = normal(random);
+        for (int i = 3; i < n; i += 7)
+            x[size_t(i)] = -std::numeric_limits<float>::infinity();
+        std::vector<float> out(x.size());
+        logSoftmax(x.data(), n, out.data());
+        const double mx = *std::max_element(x.begin(), x.end());
+        double sum = 0;
+        for (float v : x)
+            sum += std::exp(double(v) - mx);
+        const double lse = mx + std::log(sum);
+        for (int i = 0; i < n; ++i) {
+            if (std::isinf(x[size_t(i)]))
+                EXPECT_TRUE(std::isinf(out[size_t(i)]) && out[size_t(i)] < 0);
+            else
+                EXPECT_NEAR(out[size_t(i)], double(x[size_t(i)]) - lse, 1e-5 * std::max(1.0, std::fabs(lse)));
+        }
     }
 }
 

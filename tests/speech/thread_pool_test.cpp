@@ -1,0 +1,135 @@
+#include "speech/thread_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <time.h>
+
+using namespace qs::speech;
+
+// Every index runs exactly once, on pools of every size, whether the workers
+// are still spinning from the last job or have gone to sleep.
+TEST(SpeechThreadPool, RunsEveryIndexOnce)
+{
+    for (int threads : {1, 3, 8}) {
+        ThreadPool pool(threads);
+        for (int n : {0, 1, 2, 7, 100, 5000}) {
+            for (bool pauseFirst : {false, true}) {
+                SCOPED_TRACE(testing::Message() << threads << " threads, n " << n << (pauseFirst ? ", asleep" : ""));
+                if (pauseFirst)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                std::vector<std::atomic<int>> runs(size_t(std::max(n, 1)));
+                pool.parallelFor(n, [&](int i) { runs[size_t(i)].fetch_add(1); });
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(runs[size_t(i)].load(), 1) << i;
+            }
+        }
+    }
+}
+
+TEST(SpeechThreadPool, NestedCallsAndErrors)
+{
+    ThreadPool pool(4);
+    std::atomic<int> total{0};
+    pool.parallelFor(6, [&](int) { pool.parallelFor(50, [&](int i) { total += i; }); });
+    EXPECT_EQ(total.load(), 6 * (49 * 50 / 2));
+
+    EXPECT_THROW(pool.parallelFor(40, [](int i) {
+        if (i == 17)
+            throw std::runtime_error("task failed");
+    }),
+                 std::runtime_error);
+    // The pool keeps working after a failed job.
+    std::atomic<int> after{0};
+    pool.parallelFor(40, [&](int) { ++after; });
+    EXPECT_EQ(after.load(), 40);
+}
+
+// Ranges cover [0, n) without gaps or overlaps, at most four per thread and
+// none shorter than the grain unless n itself is.
+TEST(SpeechThreadPool, RangesCoverTheWholeSpan)
+{
+    ThreadPool pool(8);
+    for (auto [n, grain] : std::vector<std::pair<int, int>>{{1, 64}, {63, 64}, {768, 64}, {3072, 64}, {51865, 64},
+                                                             {1500, 32}, {10, 1}}) {
+        SCOPED_TRACE(testing::Message() << "n " << n << ", grain " << grain);
+        std::mutex mutex;
+        std::vector<std::pair<int, int>> ranges;
+        pool.parallelRanges(n, grain, [&](int b, int e) {
+            std::lock_guard lock(mutex);
+            ranges.emplace_back(b, e);
+        });
+        std::sort(ranges.begin(), ranges.end());
+        ASSERT_FALSE(ranges.empty());
+        EXPECT_LE(int(ranges.size()), 4 * pool.size());
+        int at = 0;
+        for (auto [b, e] : ranges) {
+            EXPECT_EQ(b, at);
+            EXPECT_LT(b, e);
+            if (n >= grain) {
+                EXPECT_GE(e - b, grain);
+            }
+            at = e;
+        }
+        EXPECT_EQ(at, n);
+    }
+}
+
+// Workers that keep a job waiting after the caller has finished its share take
+// fewer part; once the jobs run smoothly again, all of them come back, and long
+// work brings them back at once.
+TEST(SpeechThreadPool, StallingWorkersAreTakenOutAndComeBack)
+{
+    ThreadPool pool(4);
+    ASSERT_EQ(pool.activeWorkers(), 3);
+    const auto caller = std::this_thread::get_id();
+    // Jobs in which the first index a worker runs sleeps; a busy machine may
+    // stretch the caller's share now and then, so this goes on until it shows.
+    const auto stallUntil = [&](int active) {
+        for (int job = 0; job < 5000 && pool.activeWorkers() > active; ++job) {
+            std::atomic<bool> slept{false};
+            pool.parallelFor(16, [&](int) {
+                if (std::this_thread::get_id() != caller && !slept.exchange(true))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                // Long enough for the workers to claim some of the indices.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+                while (std::chrono::steady_clock::now() < until) {
+                }
+            });
+        }
+    };
+    stallUntil(1);
+    EXPECT_EQ(pool.activeWorkers(), 1);
+    for (int job = 0; job < 20000 && pool.activeWorkers() < 3; ++job)
+        pool.parallelFor(16, [](int) {});
+    EXPECT_EQ(pool.activeWorkers(), 3);
+
+    stallUntil(2);
+    ASSERT_LT(pool.activeWorkers(), 3);
+    pool.parallelFor(4, [](int) {
+        // 8 ms of this thread's processor time, however the system shares the cores.
+        const auto cpu = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+        };
+        const double until = cpu() + 0.008;
+        while (cpu() < until) {
+        }
+    });
+    EXPECT_EQ(pool.activeWorkers(), 3);
+
+    // Every index still runs once.
+    std::vector<std::atomic<int>> runs(100);
+    pool.parallelFor(100, [&](int i) { runs[size_t(i)].fetch_add(1); });
+    for (auto &r : runs)
+        EXPECT_EQ(r.load(), 1);
+}
