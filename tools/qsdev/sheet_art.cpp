@@ -6,6 +6,10 @@
 #include "ui/kit/reel_card.h"
 
 namespace qsdev {
+
+// A class movie's still, from the thumbnails sheet.
+QWidget *sheetMovieStill();
+
 namespace {
 
 using namespace qs;
@@ -155,11 +159,7 @@ std::unique_ptr<QWidget> lectureCardsSheet()
                            {S::of(K::notesReady), S::reels(3), S::of(K::videoReady)}, std::nullopt},
                           new BoardThumbnail(BoardSketch::sqlJoin, false, 0.5))});
     page->addSection(QStringLiteral("Titles and pictures"));
-    auto *movie = new QWidget; // a movie still stands in as a picture of another shape
-    movie->setAutoFillBackground(true);
-    QPalette palette = movie->palette();
-    palette.setColor(QPalette::Window, QColor(0x2a, 0x55, 0x7a));
-    movie->setPalette(palette);
+    QWidget *movie = sheetMovieStill(); // 16:9, so cropped to the card's 1.6 : 1
     auto *hovered = lecture({QStringLiteral("Hovered"), subtitle, QStringLiteral("1:02:00"), {S::of(K::recorded)}, std::nullopt},
                             new BoardThumbnail(BoardSketch::chemistry, false, 0.5));
     hover(hovered);
@@ -172,7 +172,7 @@ std::unique_ptr<QWidget> lectureCardsSheet()
                   lecture({QStringLiteral("त्रिकोणमिति की कक्षा: sin और cos"), QStringLiteral("१२ दिसंबर"),
                            QStringLiteral("30:00"), {S::of(K::basicNotes)}, std::nullopt},
                           new BoardThumbnail(BoardSketch::triangle, false, 0.5)),
-                  lecture({QStringLiteral("Blank board"), subtitle, QStringLiteral("0:45"), {S::of(K::failed)}, std::nullopt},
+                  lecture({QStringLiteral("Recorded class"), subtitle, QStringLiteral("0:45"), {S::of(K::failed)}, std::nullopt},
                           movie),
                   hovered});
     return page;

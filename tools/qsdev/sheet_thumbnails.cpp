@@ -43,10 +43,18 @@ StillCache &sheetStills(const QString &movie)
     return cache;
 }
 
-std::unique_ptr<QWidget> thumbnailsSheet()
+QTemporaryDir &sheetFolder()
 {
     static QTemporaryDir dir;
-    const QString movie = QDir(dir.path()).filePath(QStringLiteral("class.mp4"));
+    return dir;
+}
+
+QString sheetMovie() { return QDir(sheetFolder().path()).filePath(QStringLiteral("class.mp4")); }
+
+std::unique_ptr<QWidget> thumbnailsSheet()
+{
+    QTemporaryDir &dir = sheetFolder();
+    const QString movie = sheetMovie();
     StillCache &stills = sheetStills(movie);
 
     auto page = std::make_unique<SheetPage>(QStringLiteral("Thumbnails"), 1400);
@@ -83,6 +91,12 @@ std::unique_ptr<QWidget> thumbnailsSheet()
     page->addRow(QStringLiteral("focus 0, 0.5, 1; empty topic"), reels);
     return page;
 }
+
+} // namespace
+
+QWidget *sheetMovieStill() { return new VideoThumbnail(sheetMovie(), nullptr, loadStill, &sheetStills(sheetMovie())); }
+
+namespace {
 
 SheetRegistration thumbnails{{QStringLiteral("thumbnails"),
                               QStringLiteral("class, source and reel thumbnails with their fallbacks"),

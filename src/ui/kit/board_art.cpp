@@ -304,7 +304,10 @@ void paintBrandMark(QPainter &painter, const QPointF &topLeft, double size)
     const QPainterPath board = roundedRectPath(QRectF(10 * u, 22 * u, 72 * u, 62 * u), 14 * u, CornerStyle::continuous);
     painter.fillPath(board.translated(4 * u, 4 * u), Palette::ink());
     painter.fillPath(board, Palette::accent());
-    painter.strokePath(board, QPen(Palette::ink(), 5 * u, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    // Mitre joins up to ten times the half width, so the spark's points stay sharp.
+    QPen boardPen(Palette::ink(), 5 * u, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    boardPen.setMiterLimit(10);
+    painter.strokePath(board, boardPen);
 
     QPainterPath writing(QPointF(24 * u, 62 * u));
     writing.cubicTo(QPointF(36 * u, 48 * u), QPointF(46 * u, 70 * u), QPointF(62 * u, 50 * u));
@@ -312,7 +315,9 @@ void paintBrandMark(QPainter &painter, const QPointF &topLeft, double size)
 
     const QPainterPath spark = sparkPath(QPointF(80 * u, 22 * u), 18 * u);
     painter.fillPath(spark, Palette::highlight());
-    painter.strokePath(spark, QPen(Palette::ink(), 4 * u, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    QPen sparkPen(Palette::ink(), 4 * u, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    sparkPen.setMiterLimit(10);
+    painter.strokePath(spark, sparkPen);
     painter.restore();
 }
 
