@@ -17,9 +17,11 @@ namespace qs {
 // The design resource folder and what it holds.
 inline constexpr const char *kDesignBundleName = "QuillsteadKit_DesignSystem.bundle";
 
-// Faces the bundle carries beside the six: never asked for by name, they are
-// found as the fallback of the same weight (Hindi inside regular text).
-inline constexpr std::array<const char *, 1> kSupportingFaces = {"NotoSansDevanagari-Regular"};
+// Faces the bundle carries beside the six: Hindi inside regular text, found
+// as the fallback of the same weight, and the board sketches' handwriting.
+inline constexpr std::array<const char *, 2> kSupportingFaces = {"NotoSansDevanagari-Regular", "Kalam-Bold"};
+// The handwriting face's family.
+inline constexpr const char *kHandwritingFamily = "Kalam";
 
 // Where the design bundle is, found once per process: beside the running
 // binary, else in the build tree. nullopt when neither holds it.

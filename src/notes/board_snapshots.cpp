@@ -5,7 +5,6 @@
 #include "platform/ffmpeg.h"
 
 extern "C" {
-#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
@@ -278,17 +277,6 @@ bool isFullRange(const AVFrame *frame)
     case AV_PIX_FMT_YUVJ411P: return true;
     default: return frame->color_range == AVCOL_RANGE_JPEG;
     }
-}
-
-// The clockwise rotation that shows the track upright, in degrees.
-double displayRotation(const AVStream *stream)
-{
-    size_t size = 0;
-    const uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-    if (!matrix || size < 9 * sizeof(int32_t))
-        return 0;
-    const double angle = -av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
-    return std::isfinite(angle) ? std::round(angle / 90.0) * 90.0 : 0;
 }
 
 // A full-colour picture of a frame, upright, its longest side at most limit.
@@ -574,7 +562,7 @@ void writePictures(const std::vector<SnapshotDetector::Pick> &picks, std::size_t
                    const CancelToken &cancel)
 {
     VideoDecoder video(movie, threads);
-    const double rotation = displayRotation(video.stream());
+    const double rotation = av::displayRotation(video.stream());
 
     // Picks come in time order: decoding runs forward from one to the next
     // unless a keyframe after the last decoded frame makes a seek cheaper.

@@ -4,7 +4,12 @@
 
 #include <QFile>
 
+extern "C" {
+#include <libavutil/display.h>
+}
+
 #include <cerrno>
+#include <cmath>
 #include <mutex>
 
 namespace qs::av {
@@ -83,6 +88,16 @@ void installQuietLog()
 {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_callback([](void *, int, const char *, va_list) {}); });
+}
+
+double displayRotation(const AVStream *stream)
+{
+    size_t size = 0;
+    const uint8_t *matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return 0;
+    const double angle = -av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+    return std::isfinite(angle) ? std::round(angle / 90.0) * 90.0 : 0;
 }
 
 } // namespace qs::av

@@ -91,6 +91,10 @@ Packet allocPacket();
 // file names is opened. Throws AvError ("The video couldn't be read.").
 InputContext openInput(const std::string &path);
 
+// The clockwise rotation in degrees, a multiple of 90, that shows a video
+// stream upright by its display matrix; 0 without one.
+double displayRotation(const AVStream *stream);
+
 // Silences FFmpeg's own logging, once per process: nothing is logged but what
 // the system logs itself.
 void installQuietLog();

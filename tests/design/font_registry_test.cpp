@@ -50,14 +50,14 @@ TEST(FontRegistry, BundleIsFoundAndHoldsSixFacesAndTheirLicences)
         EXPECT_TRUE(QFile::exists(*designBundlePath() + QStringLiteral("/Fonts/") + rawValue(face)
                                   + QStringLiteral(".ttf")))
             << rawValue(face).toStdString();
-    // The supporting Devanagari face comes with the family's licence already there.
+    // The supporting faces: Devanagari shares its family's licence, Kalam brings its own.
     for (const char *name : kSupportingFaces)
         EXPECT_TRUE(QFile::exists(*designBundlePath() + QStringLiteral("/Fonts/%1.ttf").arg(QLatin1String(name))))
             << name;
     EXPECT_EQ(FontRegistry::fontFiles().size(), qsizetype(kAllFontFaces.size() + kSupportingFaces.size()));
     EXPECT_TRUE(FontRegistry::fontFiles(std::nullopt).isEmpty());
     const QList<QUrl> licences = FontRegistry::licenseURLs();
-    ASSERT_EQ(licences.size(), 3);
+    ASSERT_EQ(licences.size(), 4);
     for (const QUrl &url : licences) {
         EXPECT_TRUE(url.isLocalFile());
         EXPECT_TRUE(url.toLocalFile().endsWith(QLatin1String(".txt")));

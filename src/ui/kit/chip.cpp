@@ -69,52 +69,70 @@ void Chip::setContent(const Content &content)
 
 QFont Chip::textFont() const { return textStyle(TypeStyle::captionSemibold, typeScale(this)); }
 
-QSize Chip::sizeHint() const
-{
-    double width = QFontMetricsF(textFont()).horizontalAdvance(content_.text);
-    if (content_.symbol)
-        width += symbolSide(kSymbolPoints) + kSpacing;
-    if (content_.dot)
-        width += kDot + kSpacing;
-    return QSize(int(std::ceil(width + 2 * kPadding)), int(kHeight));
-}
+namespace {
 
-QSize Chip::minimumSizeHint() const { return sizeHint(); }
+QFont chipFont(double scale) { return textStyle(TypeStyle::captionSemibold, scale); }
 
-double Chip::firstBaseline() const
+double chipBaseline(const QFont &font)
 {
-    const QFontMetricsF metrics(textFont());
+    const QFontMetricsF metrics(font);
     return (kHeight - metrics.height()) / 2 + metrics.ascent();
 }
 
-void Chip::paintEvent(QPaintEvent *)
+} // namespace
+
+QSizeF Chip::measure(const Content &content, double scale)
 {
-    QPainter painter(this);
+    double width = QFontMetricsF(chipFont(scale)).horizontalAdvance(content.text);
+    if (content.symbol)
+        width += symbolSide(kSymbolPoints) + kSpacing;
+    if (content.dot)
+        width += kDot + kSpacing;
+    return QSizeF(std::ceil(width + 2 * kPadding), kHeight);
+}
+
+void Chip::paint(QPainter &painter, const Content &content, const QPointF &topLeft, double scale)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const ToneColors colors = toneColors(content_.tone);
-    const Outline line = outline(content_);
-    const QRectF capsule(0, 0, width(), kHeight);
+    painter.translate(topLeft);
+    const ToneColors colors = toneColors(content.tone);
+    const Outline line = outline(content);
+    const QRectF capsule(0, 0, measure(content, scale).width(), kHeight);
     paintInkBordered(painter, capsule, Palette::of(colors.fill), metrics::Radius::pill, line.width, line.color);
 
     double x = kPadding;
     const double middle = kHeight / 2;
-    if (content_.dot) {
+    if (content.dot) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(*content_.dot);
+        painter.setBrush(*content.dot);
         painter.drawEllipse(QRectF(x, middle - kDot / 2, kDot, kDot));
         x += kDot + kSpacing;
     }
-    if (content_.symbol) {
+    if (content.symbol) {
         const double side = symbolSide(kSymbolPoints);
-        paintSymbol(painter, *content_.symbol, SymbolWeight::bold, QRectF(x, middle - side / 2, side, side),
-                    symbolColor(content_));
+        paintSymbol(painter, *content.symbol, SymbolWeight::bold, QRectF(x, middle - side / 2, side, side),
+                    symbolColor(content));
         x += side + kSpacing;
     }
-    const QFont font = textFont();
+    const QFont font = chipFont(scale);
     painter.setFont(font);
     painter.setPen(Palette::of(colors.text));
-    painter.drawText(QPointF(x, firstBaseline()), content_.text);
+    painter.drawText(QPointF(x, chipBaseline(font)), content.text);
+    painter.restore();
+}
+
+QSize Chip::sizeHint() const { return measure(content_, typeScale(this)).toSize(); }
+
+QSize Chip::minimumSizeHint() const { return sizeHint(); }
+
+double Chip::firstBaseline() const { return chipBaseline(textFont()); }
+
+void Chip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint(painter, content_, QPointF(0, 0), typeScale(this));
 }
 
 } // namespace qs

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace qs {
 
 // The small capsule label: an optional dot and symbol, then one line of text,
@@ -47,6 +49,11 @@ public:
     static Outline outline(const Content &content);
     // The icon tint, else the tone's text colour.
     static QColor symbolColor(const Content &content);
+
+    // The chip's size and its drawing at topLeft, for views that paint chips
+    // themselves.
+    static QSizeF measure(const Content &content, double typeScale);
+    static void paint(QPainter &painter, const Content &content, const QPointF &topLeft, double typeScale);
 
     explicit Chip(Content content, QWidget *parent = nullptr);
     explicit Chip(const QString &text, std::optional<Symbol> symbol = std::nullopt, Tone tone = Tone::neutral,

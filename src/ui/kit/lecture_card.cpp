@@ -1,0 +1,146 @@
+#include "ui/kit/lecture_card.h"
+
+#include "design/color_token.h"
+#include "design/shape.h"
+#include "design/type_style.h"
+#include "ui/kit/chip.h"
+#include "ui/kit/text.h"
+#include "ui/kit/thin_progress_bar.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace qs {
+
+namespace {
+
+constexpr double kTextSpacing = 8;
+constexpr double kChipSpacing = 6;
+constexpr double kChipRowTop = 2;
+constexpr double kChipHeight = 24;
+
+} // namespace
+
+QString LectureCard::accessibleLabel(const Content &content)
+{
+    QStringList parts{content.title, content.subtitle, content.duration};
+    for (const StatusChip::Status &status : content.statuses)
+        parts << StatusChip::content(status).text;
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
+
+LectureCard::LectureCard(Content content, QWidget *thumbnail, QWidget *parent)
+    : MediaCard(thumbnail, parent), content_(std::move(content))
+{
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(accessibleLabel(content_));
+}
+
+void LectureCard::setContent(const Content &content)
+{
+    if (content == content_)
+        return;
+    content_ = content;
+    setAccessibleName(accessibleLabel(content_));
+    updateGeometry();
+    update();
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->update();
+}
+
+QFont LectureCard::titleFont() const { return textStyle(TypeStyle::bodySemibold, typeScale(this)); }
+QFont LectureCard::subtitleFont() const { return textStyle(TypeStyle::small, typeScale(this)); }
+
+QStringList LectureCard::titleLines() const
+{
+    return wrapLines(content_.title, titleFont(), faceRect().width() - 2 * kPadding, 2);
+}
+
+double LectureCard::textBlockHeight() const
+{
+    const double title = 2 * QFontMetricsF(titleFont()).height();
+    const double subtitle = QFontMetricsF(subtitleFont()).height();
+    const double chips = kChipRowTop + (content_.statuses.empty() ? 0 : kChipHeight);
+    return kPadding + title + kTextSpacing + subtitle + kTextSpacing + chips + kPadding;
+}
+
+QSize LectureCard::sizeHint() const { return QSize(280, heightForWidth(280)); }
+QSize LectureCard::minimumSizeHint() const { return QSize(160, heightForWidth(160)); }
+
+int LectureCard::heightForWidth(int width) const
+{
+    const QMarginsF m = faceMargins();
+    const double face = width - m.left() - m.right();
+    return int(std::ceil(face / kPictureAspect + textBlockHeight() + m.top() + m.bottom()));
+}
+
+QRectF LectureCard::pictureRect(const QRectF &face) const
+{
+    return QRectF(face.topLeft(), QSizeF(face.width(), face.width() / kPictureAspect));
+}
+
+void LectureCard::paintOverlay(QPainter &painter, const QRectF &face) const
+{
+    const QRectF picture = pictureRect(face);
+    const double scale = typeScale(this);
+
+    // Over the picture: length, progress, then the rule on top of both.
+    const Chip::Content chip{content_.duration, std::nullopt, Chip::Tone::inverted, {}, {}, {}};
+    const QSizeF chipSize = Chip::measure(chip, scale);
+    painter.save();
+    painter.setClipPath(roundedRectPath(face, kCornerRadius, CornerStyle::continuous));
+    Chip::paint(painter, chip, QPointF(picture.right() - 8 - chipSize.width(), picture.bottom() - 8 - chipSize.height()),
+                scale);
+    if (content_.progress) {
+        const QRectF track(picture.left(), picture.bottom() - kProgressHeight, picture.width(), kProgressHeight);
+        painter.fillPath(roundedRectPath(track, kProgressHeight / 2, CornerStyle::continuous), Palette::line());
+        const double fill = ThinProgressBar::fillWidth(track.width(), kProgressHeight, *content_.progress);
+        painter.fillPath(roundedRectPath(QRectF(track.topLeft(), QSizeF(fill, kProgressHeight)), kProgressHeight / 2,
+                                         CornerStyle::continuous),
+                         Palette::accent());
+    }
+    painter.fillRect(QRectF(picture.left(), picture.bottom() - kRule, picture.width(), kRule), Palette::ink());
+    painter.restore();
+
+    // Text block.
+    const double left = face.left() + kPadding;
+    const double width = face.width() - 2 * kPadding;
+    double y = picture.bottom() + kPadding;
+    const QFont title = titleFont();
+    const QFontMetricsF titleMetrics(title);
+    painter.setFont(title);
+    painter.setPen(Palette::ink());
+    double lineTop = y;
+    for (const QString &line : wrapLines(content_.title, title, width, 2)) {
+        painter.drawText(QPointF(left, lineTop + titleMetrics.ascent()), line);
+        lineTop += titleMetrics.height();
+    }
+    y += 2 * titleMetrics.height() + kTextSpacing;
+
+    const QFont subtitle = subtitleFont();
+    const QFontMetricsF subtitleMetrics(subtitle);
+    painter.setFont(subtitle);
+    painter.setPen(Palette::muted());
+    painter.drawText(QPointF(left, y + subtitleMetrics.ascent()), elideGraphemes(content_.subtitle, subtitleMetrics, width));
+    y += subtitleMetrics.height() + kTextSpacing + kChipRowTop;
+
+    // A row too long for the card is cut by the card's edge.
+    painter.save();
+    painter.setClipPath(roundedRectPath(face.adjusted(2, 2, -2, -2), kCornerRadius - 2, CornerStyle::continuous));
+    double x = left;
+    for (const StatusChip::Status &status : content_.statuses) {
+        const Chip::Content chipContent = StatusChip::content(status);
+        Chip::paint(painter, chipContent, QPointF(x, y), scale);
+        x += Chip::measure(chipContent, scale).width() + kChipSpacing;
+    }
+    painter.restore();
+
+    paintInkBorderedStroke(painter, face, kCornerRadius, 2, Palette::ink());
+}
+
+} // namespace qs

@@ -1,0 +1,142 @@
+#include "ui/kit/media_card.h"
+
+#include "design/color_token.h"
+#include "design/metrics.h"
+#include "design/reduce_motion.h"
+#include "design/shape.h"
+#include "ui/kit/text.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace qs {
+
+QStringList wrapLines(const QString &text, const QFont &font, double width, int maxLines)
+{
+    QStringList lines;
+    if (text.isEmpty() || maxLines < 1)
+        return lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (int(lines.size()) == maxLines - 1) {
+            // The rest of the text on this last line, cut to fit.
+            const QString rest = text.mid(line.textStart());
+            lines << elideGraphemes(rest.trimmed(), QFontMetricsF(font), width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+class MediaCard::Overlay : public QWidget {
+public:
+    explicit Overlay(MediaCard *card) : QWidget(card), card_(card)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        card_->paintOverlay(painter, card_->faceRect().translated(card_->faceOffset()));
+    }
+
+private:
+    MediaCard *card_;
+};
+
+MediaCard::MediaCard(QWidget *picture, QWidget *parent)
+    : QWidget(parent), picture_(picture), overlay_(nullptr),
+      shadow_(kCornerRadius, true, false, true), lift_(0, this)
+{
+    if (picture_) {
+        picture_->setParent(this);
+        picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    overlay_ = new Overlay(this);
+    connect(&lift_, &Animator::valueChanged, this, [this] {
+        placeChildren();
+        update();
+    });
+}
+
+QMarginsF MediaCard::faceMargins()
+{
+    using namespace metrics;
+    return QMarginsF(HardShadow::hoverLift, HardShadow::hoverLift, HardShadow::offset, HardShadow::offset);
+}
+
+QPointF MediaCard::faceOffset() const { return QPointF(-lift_.value(), -lift_.value()); }
+
+QRectF MediaCard::faceRect() const { return faceIn(QRectF(rect()).marginsRemoved(faceMargins())); }
+
+QPainterPath MediaCard::hitShape() const
+{
+    return roundedRectPath(faceRect().translated(faceOffset()), kCornerRadius, CornerStyle::continuous);
+}
+
+void MediaCard::placeChildren()
+{
+    overlay_->setGeometry(rect());
+    overlay_->raise();
+    if (!picture_)
+        return;
+    const QRectF face = faceRect().translated(faceOffset());
+    const QRect area = pictureRect(face).toAlignedRect();
+    picture_->setGeometry(area);
+    // Clipped to the rounded face: the picture is a child, so a mask does it.
+    const QPainterPath shape =
+        roundedRectPath(face, kCornerRadius, CornerStyle::continuous).translated(-QPointF(area.topLeft()));
+    picture_->setMask(QRegion(shape.toFillPolygon().toPolygon()) & QRegion(0, 0, area.width(), area.height()));
+}
+
+void MediaCard::resizeEvent(QResizeEvent *event)
+{
+    placeChildren();
+    QWidget::resizeEvent(event);
+}
+
+void MediaCard::hoverChanged(bool hovering)
+{
+    shadow_.setHovering(hovering);
+    const bool reduced = reduceMotion();
+    lift_.animateTo(shadow_.lift(reduced), HardShadowModifier::animation(reduced));
+}
+
+void MediaCard::enterEvent(QEnterEvent *event)
+{
+    hoverChanged(true);
+    QWidget::enterEvent(event);
+}
+
+void MediaCard::leaveEvent(QEvent *event)
+{
+    hoverChanged(false);
+    QWidget::leaveEvent(event);
+}
+
+void MediaCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF rest = faceRect();
+    shadow_.paintShadow(painter, rest);
+    painter.fillPath(roundedRectPath(rest.translated(faceOffset()), kCornerRadius, CornerStyle::continuous),
+                     Palette::surface());
+}
+
+} // namespace qs
