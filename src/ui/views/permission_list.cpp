@@ -5,6 +5,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/views/symbol_disc.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace qs {
@@ -146,9 +147,17 @@ PermissionMissingView::PermissionMissingView(AppModel &model, Scheduler &schedul
     texts->addWidget(explanation, 0, Qt::AlignHCenter);
     column->addLayout(texts);
 
+    // Between 560 and 600 wide, centred; the row takes the list's height for that width.
     list_->setMinimumWidth(560);
     list_->setMaximumWidth(600);
-    column->addWidget(list_, 0, Qt::AlignHCenter);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    list_->setSizePolicy(policy);
+    auto *listRow = new QHBoxLayout;
+    listRow->addStretch(1);
+    listRow->addWidget(list_);
+    listRow->addStretch(1);
+    column->addLayout(listRow);
     auto *note = new TextLabel(PermissionListTexts::missingNote, TypeStyle::small, ColorToken::muted);
     note->setAlignment(Qt::AlignHCenter);
     column->addWidget(note, 0, Qt::AlignHCenter);
