@@ -3,7 +3,11 @@
 #include "app/app_model.h"
 #include "ui/kit/scheduler.h"
 #include "ui/kit/text_label.h"
+#include "ui/kit/keyboard_shortcut_hint.h"
+#include "ui/views/folder_picker.h"
 #include "ui/views/permission_list.h"
+#include "ui/views/shortcut_field.h"
+#include "ui/views/states_gallery.h"
 #include "ui/views/short_class_state.h"
 #include "ui/views/state_banners.h"
 
@@ -104,6 +108,11 @@ std::unique_ptr<QWidget> stateBannersSheet()
     page->addWide(QStringLiteral("offline"), new OfflineBanner, 720);
     page->addWide(QStringLiteral("no writing"), new NoWritingBanner, 720);
     page->addWide(QStringLiteral("narrow, 420"), new DiskAlmostFullBanner(0, [] {}), 420);
+    AppModel &hindi = page->model(false);
+    hindi.setFailureTitle(QStringLiteral("रिकॉर्डिंग अचानक रुक गई"));
+    hindi.setFailureMessage(QStringLiteral("जिस स्क्रीन को आप रिकॉर्ड कर रहे थे वह हट गई। उस पल तक का सब कुछ सहेज लिया गया है, "
+                                           "and the rest of this long message keeps wrapping inside the banner."));
+    page->addWide(QStringLiteral("Devanagari, long, 560"), new RecordingFailedBanner(hindi), 560);
 
     page->addSection(QStringLiteral("The stack"));
     AppModel &all = page->model(true, mixedPermissions());
@@ -151,6 +160,60 @@ std::unique_ptr<QWidget> shortClassSheet()
     return page;
 }
 
+std::unique_ptr<QWidget> statesSheet()
+{
+    auto page = std::make_unique<ModelPage>(QStringLiteral("States gallery"), 1100);
+    AppModel &model = page->model(false);
+    model.setFreeDiskBytes(0);
+    auto *gallery = new StatesGalleryView(model, model.store());
+    gallery->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gallery->setFixedHeight(gallery->widget()->heightForWidth(760) + 40);
+    page->addWide(QStringLiteral("whole page, disk empty"), gallery, 760);
+    auto *scrolled = new StatesGalleryView(model, model.store());
+    scrolled->setFixedHeight(420);
+    page->addWide(QStringLiteral("shorter than its groups"), scrolled, 640);
+    return page;
+}
+
+std::unique_ptr<QWidget> folderPickerSheet()
+{
+    auto page = std::make_unique<SheetPage>(QStringLiteral("Folder picker"), 1200);
+    const auto picker = [](const QString &path) {
+        return new FolderPicker([path] { return path; }, [](const QString &) {},
+                                [](QWidget *, const FolderRequest &, std::function<void(std::optional<QString>)>) {});
+    };
+    page->addRow(QStringLiteral("default"), {picker(QStringLiteral("~/Videos/Quillstead"))});
+    page->addRow(QStringLiteral("home, short"), {picker(QStringLiteral("~"))});
+    page->addRow(QStringLiteral("outside home, long"),
+                 {picker(QStringLiteral("/media/teacher/External disk for classes/Quillstead/2026 term two"))});
+    page->addRow(QStringLiteral("Devanagari"), {picker(QStringLiteral("~/वीडियो/कक्षाएँ"))});
+    return page;
+}
+
+std::unique_ptr<QWidget> shortcutFieldSheet()
+{
+    auto page = std::make_unique<ModelPage>(QStringLiteral("Shortcut field"), 1000);
+    page->addRow(QStringLiteral("idle, standard"), {new ShortcutField(page->model(false))});
+    AppModel &function = page->model(false);
+    function.setRecordShortcut(RecordShortcut(0xffc2, RecordShortcut::commandKey | RecordShortcut::shiftKey, "F5"));
+    page->addRow(QStringLiteral("idle, Ctrl+Shift+F5"), {new ShortcutField(function)});
+    AppModel &every = page->model(false);
+    every.setRecordShortcut(RecordShortcut(0xff0d,
+                                           RecordShortcut::commandKey | RecordShortcut::optionKey |
+                                               RecordShortcut::shiftKey | RecordShortcut::controlKey,
+                                           QStringLiteral("↩")));
+    page->addRow(QStringLiteral("every modifier, Return"), {new ShortcutField(every)});
+    AppModel &listening = page->model(false);
+    listening.setIsEditingShortcut(true);
+    page->addRow(QStringLiteral("listening"), {new ShortcutField(listening)});
+    page->addSection(QStringLiteral("Named keys"));
+    QList<QWidget *> caps;
+    for (std::uint32_t keysym : {0x20u, 0xff0du, 0xff09u, 0xff08u, 0xff51u, 0xff53u, 0xff54u, 0xff52u, 0xffc9u})
+        caps << new KeyboardShortcutHint({QStringLiteral("Ctrl"), ShortcutKeys::label(keysym)});
+    page->addRow(QStringLiteral("Space, arrows, F12"), caps, 12);
+    return page;
+}
+
 SheetRegistration stateBanners{{QStringLiteral("state-banners"),
                                 QStringLiteral("state banners, their stack and the disk-space text"),
                                 stateBannersSheet}};
@@ -159,6 +222,11 @@ SheetRegistration permissions{{QStringLiteral("permissions"),
                                permissionsSheet}};
 SheetRegistration shortClass{{QStringLiteral("short-class"), QStringLiteral("the too-short-for-reels card"),
                               shortClassSheet}};
+SheetRegistration states{{QStringLiteral("states"), QStringLiteral("the states gallery"), statesSheet}};
+SheetRegistration folderPicker{{QStringLiteral("folder-picker"), QStringLiteral("the folder picker with short and long paths"),
+                                folderPickerSheet}};
+SheetRegistration shortcutField{{QStringLiteral("shortcut-field"), QStringLiteral("the shortcut field idle and listening"),
+                                 shortcutFieldSheet}};
 
 } // namespace
 } // namespace qsdev
