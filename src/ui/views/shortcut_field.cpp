@@ -33,20 +33,20 @@ constexpr NamedKey kNamedKeys[] = {
     {0xffc8, "F11"},   {0xffc9, "F12"},
 };
 
-// Qt's own X connection's key symbols, read once.
-xcb_key_symbols_t *keySymbols()
+using KeySymbols = std::unique_ptr<xcb_key_symbols_t, void (*)(xcb_key_symbols_t *)>;
+
+// The key map of Qt's own X connection, read afresh so a changed layout counts;
+// none off X11.
+KeySymbols keySymbols()
 {
-    static const auto symbols = [] {
-        xcb_key_symbols_t *s = nullptr;
-        if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
-            if (xcb_connection_t *c = x11->connection())
-                s = xcb_key_symbols_alloc(c);
-        return std::unique_ptr<xcb_key_symbols_t, void (*)(xcb_key_symbols_t *)>(s, [](xcb_key_symbols_t *p) {
-            if (p)
-                xcb_key_symbols_free(p);
-        });
-    }();
-    return symbols.get();
+    xcb_key_symbols_t *symbols = nullptr;
+    if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        if (xcb_connection_t *connection = x11->connection())
+            symbols = xcb_key_symbols_alloc(connection);
+    return KeySymbols(symbols, [](xcb_key_symbols_t *p) {
+        if (p)
+            xcb_key_symbols_free(p);
+    });
 }
 
 } // namespace
@@ -120,8 +120,9 @@ bool isModifierKey(std::uint32_t keysym)
 std::uint32_t keysymOf(const QKeyEvent &event)
 {
     if (event.nativeScanCode() != 0)
-        if (xcb_key_symbols_t *symbols = keySymbols())
-            if (const xcb_keysym_t sym = xcb_key_symbols_get_keysym(symbols, xcb_keycode_t(event.nativeScanCode()), 0))
+        if (const KeySymbols symbols = keySymbols())
+            if (const xcb_keysym_t sym =
+                    xcb_key_symbols_get_keysym(symbols.get(), xcb_keycode_t(event.nativeScanCode()), 0))
                 return sym;
     return keysymOfQtKey(event.key());
 }
