@@ -7,6 +7,7 @@
 #include "ui/views/state_banners.h"
 #include "views_fixture.h"
 
+#include <QFile>
 #include <QLayout>
 #include <QLocale>
 #include <QTest>
@@ -189,6 +190,32 @@ TEST(StateBanners, StorageButtonUsesTheOpener)
     EXPECT_EQ(banner.titleLabel()->text(), QStringLiteral("Your computer is almost full"));
     click(banner.storageButton());
     EXPECT_EQ(opened, 1);
+}
+
+TEST(StateBanners, StorageOpensADiskUsageProgramElseTheLibraryFolder)
+{
+    ModelFixture fixture;
+    auto model = fixture.make(true);
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir bin;
+    qputenv("PATH", bin.path().toLocal8Bit());
+    storageOpener(*model)();
+    ASSERT_EQ(fixture.revealed.size(), 1u);
+    EXPECT_EQ(fixture.revealed[0], QStringList{model->outputURL()});
+
+    // A disk-usage program on the path is started on the library folder instead.
+    QFile program(bin.filePath("baobab"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write(QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(bin.filePath("args")).toLocal8Bit());
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    storageOpener(*model)();
+    EXPECT_EQ(fixture.revealed.size(), 1u);
+    QFile args(bin.filePath("args"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return args.exists() && args.size() > 0; }, 5000));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLocal8Bit(args.readAll()).trimmed(), model->outputURL());
+    qputenv("PATH", path);
 }
 
 TEST(PermissionList, RowsByStateEngineAndSimulation)
