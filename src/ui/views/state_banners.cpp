@@ -211,28 +211,22 @@ void StateBanners::refresh()
         disk_->setFreeBytes(model_.freeDiskBytes());
     if (!presented_.update(kinds))
         return;
-    // Every banner made so far stays in the layout in table order; only the shown ones are visible.
-    const Banner *order[] = {failed_, screen_, disk_, offline_};
+    // The banners made so far keep the table's order; only those whose state holds are visible.
+    const std::pair<Banner *, StateBannerKind> made[] = {{failed_.data(), StateBannerKind::recordingFailed},
+                                                         {screen_.data(), StateBannerKind::screenRecording},
+                                                         {disk_.data(), StateBannerKind::diskAlmostFull},
+                                                         {offline_.data(), StateBannerKind::offline}};
     int index = 0;
-    for (const Banner *b : order) {
-        if (!b)
+    for (const auto &[widget, kind] : made) {
+        if (!widget)
             continue;
-        auto *widget = const_cast<Banner *>(b);
         if (column_->indexOf(widget) != index) {
             column_->removeWidget(widget);
             column_->insertWidget(index, widget);
         }
         ++index;
+        widget->setVisible(std::find(kinds.begin(), kinds.end(), kind) != kinds.end());
     }
-    const auto shows = [&](StateBannerKind kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); };
-    if (failed_)
-        failed_->setVisible(shows(StateBannerKind::recordingFailed));
-    if (screen_)
-        screen_->setVisible(shows(StateBannerKind::screenRecording));
-    if (disk_)
-        disk_->setVisible(shows(StateBannerKind::diskAlmostFull));
-    if (offline_)
-        offline_->setVisible(shows(StateBannerKind::offline));
     updateGeometry();
 }
 

@@ -112,6 +112,16 @@ TEST(StateBanners, UpdatesInPlaceOncePerTurn)
     ASSERT_EQ(stack.shownBanners().size(), 1u);
     EXPECT_EQ(stack.shownBanners()[0], offline);
 
+    // A banner made later still takes its place in the table's order.
+    StateBanners later(*model, model->store(), [] {});
+    ASSERT_EQ(later.shownBanners().size(), 1u);
+    model->setLastRecordingFailed(true);
+    later.gate()->flush();
+    ASSERT_EQ(later.shownBanners().size(), 2u);
+    EXPECT_NE(qobject_cast<RecordingFailedBanner *>(later.shownBanners()[0]), nullptr);
+    model->setLastRecordingFailed(false);
+    stack.gate()->flush();
+
     // A real disk below 5 GB counts as almost full and shows its size.
     fixture.freeBytes = 4'999'999'999;
     model->updateFreeSpace();
