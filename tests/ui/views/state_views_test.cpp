@@ -178,6 +178,7 @@ TEST(StateBanners, DismissAndTryAgain)
     EXPECT_FALSE(model->lastRecordingFailed());
     EXPECT_TRUE(model->phase().is(RecordingPhase::Kind::idle));
 
+    model->setCountdownEnabled(false);
     model->setLastRecordingFailed(true);
     int failedWhenStarted = -1;
     int phaseChanges = 0;
@@ -188,9 +189,8 @@ TEST(StateBanners, DismissAndTryAgain)
     click(banner.tryAgainButton());
     EXPECT_FALSE(model->lastRecordingFailed());
     EXPECT_EQ(failedWhenStarted, 0);
-    EXPECT_FALSE(model->phase().is(RecordingPhase::Kind::idle));
+    EXPECT_TRUE(model->phase().is(RecordingPhase::Kind::recording));
     EXPECT_EQ(phaseChanges, 1);
-    model->cancelCountdown();
 }
 
 TEST(StateBanners, StorageButtonUsesTheOpener)
