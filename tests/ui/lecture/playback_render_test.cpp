@@ -64,4 +64,46 @@ TEST(PlaybackRender, AfterAtAMomentShowsTheRenderersStillOfIt)
     EXPECT_EQ(rendertest::barcode(shown), (95 * 30) % 1024);
 }
 
+// A playing class goes on playing in the new item, from the same moment, and
+// back in the movie itself.
+TEST(PlaybackRender, SwitchingWhilePlayingPlaysOnFromTheMoment)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the sound server of the test environment";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString movie = dir.filePath(QStringLiteral("original.mov"));
+    rendertest::makeMovie(movie, 30);
+    RenderPlan plan;
+    plan.timeline = EditTimeline({{0, 5, 1}, {15, 30, 1}});
+
+    ManualScheduler scheduler;
+    auto owned = std::make_unique<ItemPlayer>();
+    ItemPlayer *player = owned.get();
+    Playback playback(scheduler, std::move(owned), std::make_unique<qs::RendererItemBuilder>());
+    playback.showOriginal(movie);
+    playback.jump(20);
+    ASSERT_TRUE(player->isPlaying());
+
+    QSignalSpy installed(player, &ItemPlayer::itemChanged);
+    playback.show(movie, plan, false);
+    EXPECT_FALSE(player->item()->isPlaying()) << "the old item waits paused";
+    ASSERT_TRUE(installed.wait(60000));
+    ASSERT_TRUE(player->item());
+    EXPECT_TRUE(player->item()->isPlaying());
+    const double start = plan.timeline.outputTime(20);
+    EXPECT_GE(player->item()->currentTime(), start);
+    EXPECT_LT(player->item()->currentTime(), start + 2);
+
+    scheduler.advance(Playback::tickInterval);
+    const double moment = playback.time();
+    ASSERT_GE(moment, 20);
+    playback.showOriginal(movie);
+    ASSERT_TRUE(player->item());
+    EXPECT_FALSE(playback.timeline());
+    EXPECT_TRUE(player->item()->isPlaying());
+    EXPECT_GE(player->item()->currentTime(), moment);
+    EXPECT_LT(player->item()->currentTime(), moment + 2);
+}
+
 } // namespace
