@@ -711,12 +711,14 @@ void MovieWriter::write(double videoTime)
 {
     if (encoder_->status() != MovieEncoder::Status::writing || videoTime <= lastVideoTime_)
         return;
-    if (!encoder_->videoReady()) {
+    // (A repeat put exactly at the due time must not miss it by a rounding.)
+    const bool isKey = lastKeyTime_ < 0 || videoTime - lastKeyTime_ >= kKeyFrameDue - 1e-6;
+    // A full queue drops pictures, but never a due key frame: the queue grows
+    // by at most one picture per key-frame interval.
+    if (!isKey && !encoder_->videoReady()) {
         ++droppedFrames_;
         return;
     }
-    // (A repeat put exactly at the due time must not miss it by a rounding.)
-    const bool isKey = lastKeyTime_ < 0 || videoTime - lastKeyTime_ >= kKeyFrameDue - 1e-6;
     const AVFrame *picture = heldPicture();
     if (picture && encoder_->appendVideo(*picture, ticks(videoTime), isKey)) {
         lastVideoTime_ = videoTime;
