@@ -49,9 +49,11 @@ QVariant secret(const QByteArray &value)
 const char *kScript = R"(
 printf 'qs-test' | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
 keyring=$!
-for _ in $(seq 100); do
-  dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
-    org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break
+# Asked of the bus, not of the keyring: a call to the keyring's name before it
+# is taken would start another, locked keyring through D-Bus activation.
+for _ in $(seq 200); do
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
   sleep 0.05
 done
 "$@"
