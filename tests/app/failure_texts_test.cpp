@@ -1,5 +1,6 @@
 // What a teacher reads when something goes wrong is a sentence of this app:
 // never a library's function, the system's error words or a parser's message.
+#include "app_fakes.h"
 #include "board_movie.h"
 
 #include "accounts/account_client.h"
@@ -16,6 +17,7 @@
 #include "support/test_support.h"
 #include "transcription/audio_samples.h"
 
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -29,6 +31,8 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <stdexcept>
 
 #include <sys/mount.h>
 
@@ -96,16 +100,20 @@ struct Case {
     QString expected; // the Part's text, when it has one
 };
 
+void expectPlainText(const QString &text, const QString &expected)
+{
+    EXPECT_FALSE(text.isEmpty()) << "no failure";
+    EXPECT_EQ(rawPartOf(text), QString()) << text.toStdString();
+    if (!expected.isEmpty()) {
+        EXPECT_EQ(text, expected);
+    }
+}
+
 void expectPlain(const std::vector<Case> &cases)
 {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        const QString text = shown(c.work);
-        EXPECT_FALSE(text.isEmpty()) << "no failure";
-        EXPECT_EQ(rawPartOf(text), QString()) << text.toStdString();
-        if (!c.expected.isEmpty()) {
-            EXPECT_EQ(text, c.expected);
-        }
+        expectPlainText(shown(c.work), c.expected);
     }
 }
 
@@ -277,6 +285,87 @@ TEST(FailureTexts, BadServerAnswersAreToldInTheAppsOwnWords)
                          },
                          {}});
     expectPlain(cases);
+}
+
+// An app model whose account client throws what raise throws, instead of
+// sending, for requests to one path of the local test server.
+struct ThrowingAccounts {
+    qstest::TestServer server;
+    apptest::RecordingFixture f;
+    QString failingPath;
+    std::function<void()> raise;
+
+    std::unique_ptr<AppModel> make()
+    {
+        const QUrl url = server.url();
+        f.accounts = AccountClient(
+            [url] { return std::optional<QUrl>(url); }, std::make_shared<MemoryStore>(), QStringLiteral("Laptop"),
+            [this, send = AccountClient::defaultSend()](const HttpRequest &request, const CancelToken &cancel) {
+                if (!failingPath.isEmpty() && request.url.path().endsWith(failingPath))
+                    raise();
+                return send(request, cancel);
+            });
+        return f.make();
+    }
+};
+
+TEST(FailureTexts, SignInFailuresThatAreNotTheServersAreToldInTheAppsOwnWords)
+{
+    const QString email = QStringLiteral("t@example.test");
+    // What a library or the runtime may throw past the account client.
+    const std::pair<const char *, std::function<void()>> thrown[] = {
+        {"a library's exception",
+         [] { throw std::runtime_error("QNetworkReply::UnknownNetworkError: Connection refused"); }},
+        {"out of memory", [] { throw std::bad_alloc(); }},
+        {"not an exception", [] { throw 26; }},
+    };
+    struct Operation {
+        const char *name;
+        QString path;
+        std::function<QString(ThrowingAccounts &, AppModel &)> run; // the text shown
+        QString expected;
+    };
+    const auto signIn = [email](ThrowingAccounts &s, AppModel &model) {
+        QCoro::waitFor(model.sendSignInLink(email, QStringLiteral("Asha")));
+        const std::optional<QString> token = s.server.lastToken(email);
+        QCoro::waitFor(model.open(QStringLiteral("quillstead://signin?token=") + token.value_or(QString())));
+    };
+    const Operation operations[] = {
+        {"link request", "v1/auth/request",
+         [email](ThrowingAccounts &, AppModel &model) {
+             QCoro::waitFor(model.sendSignInLink(email, QStringLiteral("Asha")));
+             EXPECT_EQ(model.signIn().kind, SignInState::Kind::failed);
+             return model.signIn().text;
+         },
+         QStringLiteral("The sign-in link couldn't be sent. Try again.")},
+        {"link exchange", "v1/auth/exchange",
+         [signIn](ThrowingAccounts &s, AppModel &model) {
+             signIn(s, model);
+             EXPECT_EQ(model.signIn().kind, SignInState::Kind::failed);
+             return model.signIn().text;
+         },
+         QStringLiteral("Signing in didn't work. Ask for a new link.")},
+        {"name change", "v1/profile",
+         [](ThrowingAccounts &, AppModel &model) {
+             EXPECT_FALSE(QCoro::waitFor(model.setName(QStringLiteral("Asha K"))));
+             return model.toast() ? model.toast()->text : QString();
+         },
+         QStringLiteral("Your name couldn't be saved. Try again.")},
+    };
+    for (const Operation &operation : operations) {
+        for (const auto &[kind, raise] : thrown) {
+            SCOPED_TRACE(std::string(operation.name) + ": " + kind);
+            ThrowingAccounts s;
+            auto model = s.make();
+            if (operation.path == QLatin1String("v1/profile")) {
+                signIn(s, *model);
+                ASSERT_TRUE(model->hasSession());
+            }
+            s.failingPath = operation.path;
+            s.raise = raise;
+            expectPlainText(operation.run(s, *model), operation.expected);
+        }
+    }
 }
 
 } // namespace
