@@ -14,6 +14,10 @@
 #include "reels/video_export.h"
 #include "server/test_server.h"
 #include "speech/hub_download.h"
+#include "speech/model_file.h"
+#include "speech/safetensors.h"
+#include "speech/tokenizer.h"
+#include "speech/whisper_backend.h"
 #include "support/test_support.h"
 #include "transcription/audio_samples.h"
 
@@ -163,10 +167,11 @@ TEST(FailureTexts, BrokenMoviesAreToldInTheAppsOwnWords)
     expectPlain(cases);
 }
 
-// A small file system mounted over a folder for one test, full or read-only.
+// A small file system mounted over a folder for one test, full or read-only;
+// folders (relative paths) are made in it before it turns read-only.
 class Mounted {
 public:
-    Mounted(const QString &path, bool readOnly) : path_(QFile::encodeName(path))
+    Mounted(const QString &path, bool readOnly, const QStringList &folders = {}) : path_(QFile::encodeName(path))
     {
         QDir().mkpath(path);
         if (mount("tmpfs", path_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=96k") != 0) {
@@ -174,6 +179,8 @@ public:
             return;
         }
         mounted_ = true;
+        for (const QString &folder : folders)
+            QDir(path).mkpath(folder);
         if (readOnly && mount("tmpfs", path_.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=96k") != 0)
             error_ = errno;
     }
@@ -191,6 +198,15 @@ private:
     int error_ = 0;
 };
 
+void downloadModel(const QString &base)
+{
+    speech::DownloadRequest request;
+    request.variant = speech::knownVariants().front().identifier;
+    request.downloadBase = base;
+    request.hub = QUrl(QStringLiteral("http://127.0.0.1:1/"));
+    speech::WhisperBackend().download(request);
+}
+
 TEST(FailureTexts, FullAndReadOnlyFoldersAreToldInTheAppsOwnWords)
 {
     QTemporaryDir dir;
@@ -199,7 +215,8 @@ TEST(FailureTexts, FullAndReadOnlyFoldersAreToldInTheAppsOwnWords)
     const QString fullFolder = dir.filePath(QStringLiteral("full"));
     const QString lockedFolder = dir.filePath(QStringLiteral("locked"));
     Mounted full(fullFolder, false);
-    Mounted locked(lockedFolder, true);
+    // The speech models' own folder is there, so a download fails inside it.
+    Mounted locked(lockedFolder, true, {QStringLiteral("models/quillstead/whisper")});
     if (!full.ok() || !locked.ok())
         GTEST_SKIP() << "a small file system can't be mounted here (" << full.why().toStdString() << ", "
                      << locked.why().toStdString() << "); this test needs to run as root";
@@ -231,9 +248,37 @@ TEST(FailureTexts, FullAndReadOnlyFoldersAreToldInTheAppsOwnWords)
          [&] { writeFileAtomically(QDir(lockedFolder).filePath("transcript.json"), document); }, readOnly},
         {"a class folder in a read-only library",
          [&] { LectureFolders::create(lockedFolder, QDateTime::currentDateTime()); }, readOnly},
+        {"a speech model into a read-only folder", [&] { downloadModel(lockedFolder); }, {}},
+        {"a speech model below a read-only folder",
+         [&] { downloadModel(QDir(lockedFolder).filePath(QStringLiteral("more"))); }, {}},
     };
     expectPlain(cases);
     EXPECT_EQ(QDir(fullFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("filler")});
+}
+
+// A folder where a speech model's file should be: it is there, but can't be read.
+TEST(FailureTexts, SpeechModelFilesThatCannotBeReadAreToldInTheAppsOwnWords)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("weights.qswm"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::vector<Case> cases{
+        {"the weights", [&] { speech::ModelFile::open(folder, QStringLiteral("encoder")); },
+         QStringLiteral("The speech model file weights.qswm cannot be read.")},
+        {"the tokenizer", [&] { speech::Tokenizer::load(folder); },
+         QStringLiteral("The speech model's tokenizer cannot be read.")},
+        {"the downloaded weights", [&] { speech::SafetensorsFile::open(folder); },
+         QStringLiteral("The downloaded weights cannot be read.")},
+    };
+    expectPlain(cases);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        try {
+            c.work();
+        } catch (const QsError &e) {
+            EXPECT_TRUE(e.detail().startsWith(folder)) << "the log names the file: " << e.detail().toStdString();
+        }
+    }
 }
 
 TEST(FailureTexts, BadServerAnswersAreToldInTheAppsOwnWords)
