@@ -164,6 +164,10 @@ TEST(FailureTexts, BrokenMoviesAreToldInTheAppsOwnWords)
         cases.push_back({name + QStringLiteral(" movie: player"),
                          [movie, plan] { VideoRenderer::playerItem(movie, plan); }, kUnreadable});
     }
+    // The recorder never writes over a file that is there.
+    cases.push_back({QStringLiteral("a recording over an existing file"),
+                     [random] { MovieWriter::create(random, 64, 48, true); },
+                     QStringLiteral("A file with the recording's name is already there.")});
     expectPlain(cases);
 }
 
