@@ -1,5 +1,6 @@
 #include "notes/basic_notes_provider.h"
 
+#include "library/grapheme.h"
 #include "notes/words.h"
 #include "platform/json.h"
 
@@ -14,21 +15,6 @@ namespace qs {
 
 namespace {
 
-QString upperCased(const QString &text)
-{
-    if (text.isEmpty())
-        return text;
-    UErrorCode status = U_ZERO_ERROR;
-    const auto *source = reinterpret_cast<const UChar *>(text.utf16());
-    QString out(text.size() * 3 + 4, Qt::Uninitialized);
-    const int32_t length = u_strToUpper(reinterpret_cast<UChar *>(out.data()), int32_t(out.size()), source,
-                                        int32_t(text.size()), "", &status);
-    if (U_FAILURE(status))
-        return text.toUpper();
-    out.resize(length);
-    return out;
-}
-
 QString lowerCased(const QString &text)
 {
     if (text.isEmpty())
@@ -42,18 +28,6 @@ QString lowerCased(const QString &text)
         return text.toLower();
     out.resize(length);
     return out;
-}
-
-// The first user-perceived character in its upper-case form, the rest unchanged.
-QString capitalised(const QString &text)
-{
-    if (text.isEmpty())
-        return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype first = finder.toNextBoundary();
-    if (first <= 0)
-        first = text.size();
-    return upperCased(text.left(first)) + text.mid(first);
 }
 
 QString lastCharacter(const QString &text)
