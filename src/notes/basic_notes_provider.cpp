@@ -1,10 +1,9 @@
 #include "notes/basic_notes_provider.h"
 
 #include "library/grapheme.h"
+#include "library/transcript.h"
 #include "notes/words.h"
 #include "platform/json.h"
-
-#include <QTextBoundaryFinder>
 
 #include <unicode/ustring.h>
 
@@ -28,22 +27,6 @@ QString lowerCased(const QString &text)
         return text.toLower();
     out.resize(length);
     return out;
-}
-
-QString lastCharacter(const QString &text)
-{
-    if (text.isEmpty())
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    const qsizetype from = finder.toPreviousBoundary();
-    return text.mid(from < 0 ? 0 : from);
-}
-
-bool endsSentence(const QString &text)
-{
-    const QString last = lastCharacter(text);
-    return last == u"." || last == u"?" || last == u"!" || last == u"\u0964";
 }
 
 bool isTrimmed(QChar c)
@@ -179,7 +162,7 @@ std::vector<QList<TranscriptWord>> BasicNotesProvider::sentences(const QList<Tra
             } else if (current.size() >= kLongSentence) {
                 qsizetype comma = -1;
                 for (qsizetype i = current.size() - 1; i >= 0; --i) {
-                    if (lastCharacter(current[i].text) == u",") {
+                    if (lastGraphemeIsOneOf(current[i].text, {u','})) {
                         comma = i;
                         break;
                     }
@@ -195,7 +178,7 @@ std::vector<QList<TranscriptWord>> BasicNotesProvider::sentences(const QList<Tra
             }
         }
         current.push_back(word);
-        if (endsSentence(word.text)) {
+        if (Transcript::endsSentence(word.text)) {
             result.push_back(std::move(current));
             current.clear();
         }
