@@ -58,19 +58,16 @@ struct ErrorText {
     QString text;
 };
 
-ErrorText describeError(const std::exception_ptr &error)
+// Any other error carries a library's text, never shown: the fallback is.
+ErrorText describeError(const std::exception_ptr &error, const QString &fallback)
 {
     try {
         std::rethrow_exception(error);
     } catch (const ServerError &e) {
         return {e.status(), e.message()};
-    } catch (const QsError &e) {
-        return {-1, e.message()};
-    } catch (const std::exception &e) {
-        return {-1, QString::fromUtf8(e.what())};
     } catch (...) {
-        return {-1, QStringLiteral("An unknown error occurred.")};
     }
+    return {-1, userMessage(error, fallback)};
 }
 
 QString trimSpacesAndTabs(const QString &text)
@@ -295,7 +292,8 @@ QCoro::Task<void> AppModel::sendSignInLink(const QString &email, const QString &
         setSignIn(SignInState::sent(address));
         co_return;
     }
-    const ErrorText error = describeError(sent.error);
+    const ErrorText error =
+        describeError(sent.error, QStringLiteral("The sign-in link couldn't be sent. Try again."));
     setSignIn(SignInState::failed(error.status == 422 ? QStringLiteral("That doesn't look like an email address.")
                                                       : error.text));
 }
@@ -347,7 +345,9 @@ QCoro::Task<void> AppModel::finishSignIn(const QString &token)
     if (!signedIn.value) {
         // The request is spent: a new link must be asked for.
         removeSetting(signInRequestKey);
-        setSignIn(SignInState::failed(describeError(signedIn.error).text));
+        const ErrorText error =
+            describeError(signedIn.error, QStringLiteral("Signing in didn't work. Ask for a new link."));
+        setSignIn(SignInState::failed(error.text));
         co_return;
     }
     removeSetting(signInRequestKey);
@@ -416,7 +416,7 @@ QCoro::Task<bool> AppModel::setName(const QString &name)
     }
     if (!renamed.sessionAfter && !cancel.isCancelled())
         setSessionStored(false); // the server ended the session
-    const ErrorText error = describeError(renamed.error);
+    const ErrorText error = describeError(renamed.error, QStringLiteral("Your name couldn't be saved. Try again."));
     show(error.status == 422 ? QStringLiteral("Use up to 60 letters for your name.") : error.text, ToastKind::error);
     co_return false;
 }

@@ -216,7 +216,8 @@ std::unique_ptr<MovieEncoder> MovieEncoder::open(const QString &path, int width,
 {
     av::installQuietLog();
     if (QFileInfo::exists(path))
-        throw FileError(QStringLiteral("“%1” already exists.").arg(path));
+        throw FileError(QStringLiteral("A file with the recording's name is already there."),
+                        path + QStringLiteral(": already exists"));
 
     std::unique_ptr<MovieEncoder> e(new MovieEncoder);
     e->path_ = path;

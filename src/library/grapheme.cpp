@@ -1,8 +1,11 @@
 #include "library/grapheme.h"
 
+#include <QTextBoundaryFinder>
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <unicode/utext.h>
 
 #include <memory>
@@ -104,6 +107,24 @@ bool lastGraphemeIsOneOf(const QString &text, std::initializer_list<char16_t> ch
     if (QChar::isLowSurrogate(previous) && text.size() >= 3 && text[text.size() - 3].isHighSurrogate())
         previous = QChar::surrogateToUcs4(text[text.size() - 3], text[text.size() - 2]);
     return u_getIntPropertyValue(static_cast<UChar32>(previous), UCHAR_GRAPHEME_CLUSTER_BREAK) != U_GCB_PREPEND;
+}
+
+QString capitalised(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype first = finder.toNextBoundary();
+    if (first <= 0)
+        first = text.size();
+    UErrorCode status = U_ZERO_ERROR;
+    QString upper(first * 3 + 4, Qt::Uninitialized);
+    const int32_t length = u_strToUpper(reinterpret_cast<UChar *>(upper.data()), int32_t(upper.size()),
+                                        reinterpret_cast<const UChar *>(text.utf16()), int32_t(first), "", &status);
+    if (U_FAILURE(status))
+        return text.left(first).toUpper() + text.mid(first);
+    upper.resize(length);
+    return upper + text.mid(first);
 }
 
 } // namespace qs

@@ -16,4 +16,8 @@ QString lastGrapheme(const QString &text);
 // none of which combine with what follows them. Fast for long word lists.
 bool lastGraphemeIsOneOf(const QString &text, std::initializer_list<char16_t> characters);
 
+// text with its first user-perceived character in ICU's upper-case form (which
+// may be longer), the rest unchanged.
+QString capitalised(const QString &text);
+
 } // namespace qs

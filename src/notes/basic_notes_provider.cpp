@@ -1,9 +1,9 @@
 #include "notes/basic_notes_provider.h"
 
+#include "library/grapheme.h"
+#include "library/transcript.h"
 #include "notes/words.h"
 #include "platform/json.h"
-
-#include <QTextBoundaryFinder>
 
 #include <unicode/ustring.h>
 
@@ -13,21 +13,6 @@
 namespace qs {
 
 namespace {
-
-QString upperCased(const QString &text)
-{
-    if (text.isEmpty())
-        return text;
-    UErrorCode status = U_ZERO_ERROR;
-    const auto *source = reinterpret_cast<const UChar *>(text.utf16());
-    QString out(text.size() * 3 + 4, Qt::Uninitialized);
-    const int32_t length = u_strToUpper(reinterpret_cast<UChar *>(out.data()), int32_t(out.size()), source,
-                                        int32_t(text.size()), "", &status);
-    if (U_FAILURE(status))
-        return text.toUpper();
-    out.resize(length);
-    return out;
-}
 
 QString lowerCased(const QString &text)
 {
@@ -42,34 +27,6 @@ QString lowerCased(const QString &text)
         return text.toLower();
     out.resize(length);
     return out;
-}
-
-// The first user-perceived character in its upper-case form, the rest unchanged.
-QString capitalised(const QString &text)
-{
-    if (text.isEmpty())
-        return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype first = finder.toNextBoundary();
-    if (first <= 0)
-        first = text.size();
-    return upperCased(text.left(first)) + text.mid(first);
-}
-
-QString lastCharacter(const QString &text)
-{
-    if (text.isEmpty())
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    const qsizetype from = finder.toPreviousBoundary();
-    return text.mid(from < 0 ? 0 : from);
-}
-
-bool endsSentence(const QString &text)
-{
-    const QString last = lastCharacter(text);
-    return last == u"." || last == u"?" || last == u"!" || last == u"\u0964";
 }
 
 bool isTrimmed(QChar c)
@@ -205,7 +162,7 @@ std::vector<QList<TranscriptWord>> BasicNotesProvider::sentences(const QList<Tra
             } else if (current.size() >= kLongSentence) {
                 qsizetype comma = -1;
                 for (qsizetype i = current.size() - 1; i >= 0; --i) {
-                    if (lastCharacter(current[i].text) == u",") {
+                    if (lastGraphemeIsOneOf(current[i].text, {u','})) {
                         comma = i;
                         break;
                     }
@@ -221,7 +178,7 @@ std::vector<QList<TranscriptWord>> BasicNotesProvider::sentences(const QList<Tra
             }
         }
         current.push_back(word);
-        if (endsSentence(word.text)) {
+        if (Transcript::endsSentence(word.text)) {
             result.push_back(std::move(current));
             current.clear();
         }

@@ -1,9 +1,9 @@
 #include "notes/section_splitter.h"
 
+#include "library/transcript.h"
 #include "notes/words.h"
 
 #include <QHash>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -24,17 +24,6 @@ struct Candidate {
     double time;
     double score;
 };
-
-bool endsSentence(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    const qsizetype from = finder.toPreviousBoundary();
-    const QStringView last = QStringView(text).mid(from < 0 ? 0 : from);
-    return last == u"." || last == u"?" || last == u"!" || last == u"\u0964";
-}
 
 // The bags before and after a moving time: the content words in [t - window, t)
 // and in [t, t + window). Times must come in ascending order; each entry enters
@@ -197,7 +186,7 @@ std::vector<double> SectionSplitter::choose(int count, const QList<TranscriptWor
         for (qsizetype i = 1; i < words.size(); ++i) {
             const double t = words[i].start;
             const double pause = t - words[i - 1].end;
-            if (!(pause >= kPause || endsSentence(words[i - 1].text)))
+            if (!(pause >= kPause || Transcript::endsSentence(words[i - 1].text)))
                 continue;
             if (!(t >= gap && end - t >= gap))
                 continue;

@@ -1,13 +1,11 @@
 #include "reels/reel_chooser.h"
 
+#include "library/grapheme.h"
 #include "notes/words.h"
 
 #include <QHash>
 #include <QSet>
 #include <QStringList>
-#include <QTextBoundaryFinder>
-
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,26 +21,6 @@ constexpr double kCleanEndGap = 0.8;   // a longer silence after a stretch is a 
 constexpr double kIdealLength = 35;
 constexpr int kMostMarkers = 3;
 constexpr int kMostTitleWords = 3;
-
-// The first user-perceived character in ICU's upper-case form (which may be
-// longer), the rest unchanged: the rule of the basic notes' headings.
-QString capitalised(const QString &text)
-{
-    if (text.isEmpty())
-        return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype first = finder.toNextBoundary();
-    if (first <= 0)
-        first = text.size();
-    UErrorCode status = U_ZERO_ERROR;
-    QString upper(first * 3 + 4, Qt::Uninitialized);
-    const int32_t length = u_strToUpper(reinterpret_cast<UChar *>(upper.data()), int32_t(upper.size()),
-                                        reinterpret_cast<const UChar *>(text.utf16()), int32_t(first), "", &status);
-    if (U_FAILURE(status))
-        return text.left(first).toUpper() + text.mid(first);
-    upper.resize(length);
-    return upper + text.mid(first);
-}
 
 // The writing inside a range of seconds: strokes sorted once by start, with the
 // running maximum of their ends, so a stretch looks only at the strokes near it.

@@ -136,8 +136,8 @@ std::unique_ptr<ModelFile> ModelFile::open(const QString &path, const QString &k
     if (!model->file_.exists())
         throw ModelError(QStringLiteral("The speech model file %1 is missing.").arg(QFileInfo(path).fileName()));
     if (!model->file_.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("The speech model file %1 cannot be read: %2")
-                            .arg(path, model->file_.errorString()));
+        throw FileError(QStringLiteral("The speech model file %1 cannot be read.").arg(QFileInfo(path).fileName()),
+                        path + QStringLiteral(": ") + model->file_.errorString());
     const int64_t size = model->file_.size();
     if (size < 16)
         throw ModelError(damaged);

@@ -46,7 +46,8 @@ std::unique_ptr<SafetensorsFile> SafetensorsFile::open(const QString &path)
     const ModelError damaged(QStringLiteral("The downloaded weights are damaged."));
     st->file_.setFileName(path);
     if (!st->file_.open(QIODevice::ReadOnly))
-        throw ModelError(QStringLiteral("The downloaded weights cannot be read: %1").arg(st->file_.errorString()));
+        throw ModelError(QStringLiteral("The downloaded weights cannot be read."),
+                         path + QStringLiteral(": ") + st->file_.errorString());
     const int64_t size = st->file_.size();
     if (size < 8)
         throw damaged;

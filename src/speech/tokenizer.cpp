@@ -56,7 +56,8 @@ std::unique_ptr<Tokenizer> Tokenizer::load(const QString &path)
     if (!f.exists())
         throw ModelError(QStringLiteral("The speech model's tokenizer is missing."));
     if (!f.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("The speech model's tokenizer cannot be read: %1").arg(f.errorString()));
+        throw FileError(QStringLiteral("The speech model's tokenizer cannot be read."),
+                        path + QStringLiteral(": ") + f.errorString());
     if (f.size() > kMaxTokenizerBytes)
         throw ModelError(QStringLiteral("The speech model's tokenizer is too large."));
     QJsonParseError error;

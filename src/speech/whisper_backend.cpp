@@ -79,12 +79,13 @@ void WhisperBackend::download(const DownloadRequest &request)
     const QString target = variantFolderOf(request.downloadBase, variant.identifier);
     const QString parent = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(parent))
-        throw FileError(QStringLiteral("The folder %1 cannot be created.").arg(parent));
+        throw FileError(QStringLiteral("The folder for speech models cannot be created."), parent);
     // Everything lands in a temporary folder beside the variant folder first, so
     // an interrupted download leaves nothing that counts as downloaded.
     QTemporaryDir work(QDir(parent).filePath(QStringLiteral(".download-XXXXXX")));
     if (!work.isValid())
-        throw FileError(work.errorString());
+        throw FileError(QStringLiteral("The folder for speech models cannot be written to."),
+                        parent + QStringLiteral(": ") + work.errorString());
     const QString checkpoint = work.filePath(QStringLiteral("checkpoint"));
     const QString converted = work.filePath(QStringLiteral("variant"));
     QDir().mkpath(checkpoint);
@@ -105,7 +106,8 @@ void WhisperBackend::download(const DownloadRequest &request)
         throw FileError(QStringLiteral("The downloaded tokenizer cannot be read."));
     const QString tokenizerTarget = tokenizerPath(request.downloadBase, variant.sourceRepository);
     if (!QDir().mkpath(QFileInfo(tokenizerTarget).absolutePath()))
-        throw FileError(QStringLiteral("The folder of %1 cannot be created.").arg(tokenizerTarget));
+        throw FileError(QStringLiteral("The folder of the speech model's tokenizer cannot be created."),
+                        tokenizerTarget);
     writeFileAtomically(tokenizerTarget, tokenizerBytes);
     if (QFileInfo::exists(target)) {
         const QString aside = work.filePath(QStringLiteral("old"));
@@ -113,7 +115,7 @@ void WhisperBackend::download(const DownloadRequest &request)
             throw FileError(QStringLiteral("The old files of %1 cannot be replaced.").arg(variant.identifier));
     }
     if (!QDir().rename(converted, target))
-        throw FileError(QStringLiteral("The speech model cannot be put into %1.").arg(target));
+        throw FileError(QStringLiteral("The speech model cannot be put into its folder."), target);
     progress(1.0);
 }
 

@@ -157,7 +157,7 @@ TEST(KeychainStore, ReplacesTheItemInPlace)
 // Runs in a child process whose session bus does not exist.
 TEST(KeychainStore, WithoutSecretServiceKeepsValuesInMemoryOnly)
 {
-    if (qEnvironmentVariableIsSet("QS_CHILD_WITHOUT_BUS")) {
+    if (qstest::withoutSessionBus()) {
         KeychainStore store(QStringLiteral("app.quillstead.Quillstead.test-nobus"));
         EXPECT_EQ(store.read(QStringLiteral("session")), std::nullopt);
         EXPECT_FALSE(store.keptOnlyThisRun(QStringLiteral("session")));
@@ -171,18 +171,11 @@ TEST(KeychainStore, WithoutSecretServiceKeepsValuesInMemoryOnly)
         EXPECT_FALSE(store.keptOnlyThisRun(QStringLiteral("session")));
         return;
     }
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QS_CHILD_WITHOUT_BUS"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/qs-bus"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=KeychainStore.WithoutSecretServiceKeepsValuesInMemoryOnly")});
-    ASSERT_TRUE(child.waitForFinished(30000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    const qstest::ProcessResult child = qstest::rerunWithoutSessionBus(
+        QStringLiteral("KeychainStore.WithoutSecretServiceKeepsValuesInMemoryOnly"), 30000);
+    ASSERT_TRUE(child.finished);
+    EXPECT_EQ(child.exitCode, 0) << child.out.toStdString();
+    EXPECT_TRUE(child.out.contains("[  PASSED  ] 1 test")) << child.out.toStdString();
 }
 
 // With the keyring locked, a read waits on the unlock prompt until its token

@@ -214,7 +214,7 @@ TEST(AppSignIn, SigningOutSpendsAnOpenLinkRequest)
 // model says so.
 TEST(AppSignIn, WithoutAKeyringTheSignInIsSaidToLastOnlyThisRun)
 {
-    const bool withoutBus = qEnvironmentVariableIsSet("QS_CHILD_WITHOUT_BUS");
+    const bool withoutBus = qstest::withoutSessionBus();
     if (!withoutBus && !qstest::insideTestEnv())
         GTEST_SKIP() << "needs the keyring of scripts/test-env";
     SignInFixture s;
@@ -241,18 +241,11 @@ TEST(AppSignIn, WithoutAKeyringTheSignInIsSaidToLastOnlyThisRun)
     QCoro::waitFor(model->signOut());
     qs::KeychainStore(service).write(QStringLiteral("device"), std::nullopt);
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QS_CHILD_WITHOUT_BUS"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/qs-bus"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=AppSignIn.WithoutAKeyringTheSignInIsSaidToLastOnlyThisRun")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    const qstest::ProcessResult child = qstest::rerunWithoutSessionBus(
+        QStringLiteral("AppSignIn.WithoutAKeyringTheSignInIsSaidToLastOnlyThisRun"), 60000);
+    ASSERT_TRUE(child.finished);
+    EXPECT_EQ(child.exitCode, 0) << child.out.toStdString();
+    EXPECT_TRUE(child.out.contains("[  PASSED  ] 1 test")) << child.out.toStdString();
 }
 
 TEST(AppSignIn, InSampleModeALinkShowsTheAccountButSignsNothingIn)

@@ -1,5 +1,6 @@
 // What a teacher reads when something goes wrong is a sentence of this app:
 // never a library's function, the system's error words or a parser's message.
+#include "app_fakes.h"
 #include "board_movie.h"
 
 #include "accounts/account_client.h"
@@ -13,9 +14,14 @@
 #include "reels/video_export.h"
 #include "server/test_server.h"
 #include "speech/hub_download.h"
+#include "speech/model_file.h"
+#include "speech/safetensors.h"
+#include "speech/tokenizer.h"
+#include "speech/whisper_backend.h"
 #include "support/test_support.h"
 #include "transcription/audio_samples.h"
 
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -29,6 +35,8 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <new>
+#include <stdexcept>
 
 #include <sys/mount.h>
 
@@ -96,16 +104,20 @@ struct Case {
     QString expected; // the Part's text, when it has one
 };
 
+void expectPlainText(const QString &text, const QString &expected)
+{
+    EXPECT_FALSE(text.isEmpty()) << "no failure";
+    EXPECT_EQ(rawPartOf(text), QString()) << text.toStdString();
+    if (!expected.isEmpty()) {
+        EXPECT_EQ(text, expected);
+    }
+}
+
 void expectPlain(const std::vector<Case> &cases)
 {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        const QString text = shown(c.work);
-        EXPECT_FALSE(text.isEmpty()) << "no failure";
-        EXPECT_EQ(rawPartOf(text), QString()) << text.toStdString();
-        if (!c.expected.isEmpty()) {
-            EXPECT_EQ(text, c.expected);
-        }
+        expectPlainText(shown(c.work), c.expected);
     }
 }
 
@@ -152,13 +164,18 @@ TEST(FailureTexts, BrokenMoviesAreToldInTheAppsOwnWords)
         cases.push_back({name + QStringLiteral(" movie: player"),
                          [movie, plan] { VideoRenderer::playerItem(movie, plan); }, kUnreadable});
     }
+    // The recorder never writes over a file that is there.
+    cases.push_back({QStringLiteral("a recording over an existing file"),
+                     [random] { MovieWriter::create(random, 64, 48, true); },
+                     QStringLiteral("A file with the recording's name is already there.")});
     expectPlain(cases);
 }
 
-// A small file system mounted over a folder for one test, full or read-only.
+// A small file system mounted over a folder for one test, full or read-only;
+// folders (relative paths) are made in it before it turns read-only.
 class Mounted {
 public:
-    Mounted(const QString &path, bool readOnly) : path_(QFile::encodeName(path))
+    Mounted(const QString &path, bool readOnly, const QStringList &folders = {}) : path_(QFile::encodeName(path))
     {
         QDir().mkpath(path);
         if (mount("tmpfs", path_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=96k") != 0) {
@@ -166,6 +183,8 @@ public:
             return;
         }
         mounted_ = true;
+        for (const QString &folder : folders)
+            QDir(path).mkpath(folder);
         if (readOnly && mount("tmpfs", path_.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=96k") != 0)
             error_ = errno;
     }
@@ -183,6 +202,15 @@ private:
     int error_ = 0;
 };
 
+void downloadModel(const QString &base)
+{
+    speech::DownloadRequest request;
+    request.variant = speech::knownVariants().front().identifier;
+    request.downloadBase = base;
+    request.hub = QUrl(QStringLiteral("http://127.0.0.1:1/"));
+    speech::WhisperBackend().download(request);
+}
+
 TEST(FailureTexts, FullAndReadOnlyFoldersAreToldInTheAppsOwnWords)
 {
     QTemporaryDir dir;
@@ -191,7 +219,8 @@ TEST(FailureTexts, FullAndReadOnlyFoldersAreToldInTheAppsOwnWords)
     const QString fullFolder = dir.filePath(QStringLiteral("full"));
     const QString lockedFolder = dir.filePath(QStringLiteral("locked"));
     Mounted full(fullFolder, false);
-    Mounted locked(lockedFolder, true);
+    // The speech models' own folder is there, so a download fails inside it.
+    Mounted locked(lockedFolder, true, {QStringLiteral("models/quillstead/whisper")});
     if (!full.ok() || !locked.ok())
         GTEST_SKIP() << "a small file system can't be mounted here (" << full.why().toStdString() << ", "
                      << locked.why().toStdString() << "); this test needs to run as root";
@@ -223,9 +252,37 @@ TEST(FailureTexts, FullAndReadOnlyFoldersAreToldInTheAppsOwnWords)
          [&] { writeFileAtomically(QDir(lockedFolder).filePath("transcript.json"), document); }, readOnly},
         {"a class folder in a read-only library",
          [&] { LectureFolders::create(lockedFolder, QDateTime::currentDateTime()); }, readOnly},
+        {"a speech model into a read-only folder", [&] { downloadModel(lockedFolder); }, {}},
+        {"a speech model below a read-only folder",
+         [&] { downloadModel(QDir(lockedFolder).filePath(QStringLiteral("more"))); }, {}},
     };
     expectPlain(cases);
     EXPECT_EQ(QDir(fullFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("filler")});
+}
+
+// A folder where a speech model's file should be: it is there, but can't be read.
+TEST(FailureTexts, SpeechModelFilesThatCannotBeReadAreToldInTheAppsOwnWords)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("weights.qswm"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::vector<Case> cases{
+        {"the weights", [&] { speech::ModelFile::open(folder, QStringLiteral("encoder")); },
+         QStringLiteral("The speech model file weights.qswm cannot be read.")},
+        {"the tokenizer", [&] { speech::Tokenizer::load(folder); },
+         QStringLiteral("The speech model's tokenizer cannot be read.")},
+        {"the downloaded weights", [&] { speech::SafetensorsFile::open(folder); },
+         QStringLiteral("The downloaded weights cannot be read.")},
+    };
+    expectPlain(cases);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        try {
+            c.work();
+        } catch (const QsError &e) {
+            EXPECT_TRUE(e.detail().startsWith(folder)) << "the log names the file: " << e.detail().toStdString();
+        }
+    }
 }
 
 TEST(FailureTexts, BadServerAnswersAreToldInTheAppsOwnWords)
@@ -277,6 +334,87 @@ TEST(FailureTexts, BadServerAnswersAreToldInTheAppsOwnWords)
                          },
                          {}});
     expectPlain(cases);
+}
+
+// An app model whose account client throws what raise throws, instead of
+// sending, for requests to one path of the local test server.
+struct ThrowingAccounts {
+    qstest::TestServer server;
+    apptest::RecordingFixture f;
+    QString failingPath;
+    std::function<void()> raise;
+
+    std::unique_ptr<AppModel> make()
+    {
+        const QUrl url = server.url();
+        f.accounts = AccountClient(
+            [url] { return std::optional<QUrl>(url); }, std::make_shared<MemoryStore>(), QStringLiteral("Laptop"),
+            [this, send = AccountClient::defaultSend()](const HttpRequest &request, const CancelToken &cancel) {
+                if (!failingPath.isEmpty() && request.url.path().endsWith(failingPath))
+                    raise();
+                return send(request, cancel);
+            });
+        return f.make();
+    }
+};
+
+TEST(FailureTexts, SignInFailuresThatAreNotTheServersAreToldInTheAppsOwnWords)
+{
+    const QString email = QStringLiteral("t@example.test");
+    // What a library or the runtime may throw past the account client.
+    const std::pair<const char *, std::function<void()>> thrown[] = {
+        {"a library's exception",
+         [] { throw std::runtime_error("QNetworkReply::UnknownNetworkError: Connection refused"); }},
+        {"out of memory", [] { throw std::bad_alloc(); }},
+        {"not an exception", [] { throw 26; }},
+    };
+    struct Operation {
+        const char *name;
+        QString path;
+        std::function<QString(ThrowingAccounts &, AppModel &)> run; // the text shown
+        QString expected;
+    };
+    const auto signIn = [email](ThrowingAccounts &s, AppModel &model) {
+        QCoro::waitFor(model.sendSignInLink(email, QStringLiteral("Asha")));
+        const std::optional<QString> token = s.server.lastToken(email);
+        QCoro::waitFor(model.open(QStringLiteral("quillstead://signin?token=") + token.value_or(QString())));
+    };
+    const Operation operations[] = {
+        {"link request", "v1/auth/request",
+         [email](ThrowingAccounts &, AppModel &model) {
+             QCoro::waitFor(model.sendSignInLink(email, QStringLiteral("Asha")));
+             EXPECT_EQ(model.signIn().kind, SignInState::Kind::failed);
+             return model.signIn().text;
+         },
+         QStringLiteral("The sign-in link couldn't be sent. Try again.")},
+        {"link exchange", "v1/auth/exchange",
+         [signIn](ThrowingAccounts &s, AppModel &model) {
+             signIn(s, model);
+             EXPECT_EQ(model.signIn().kind, SignInState::Kind::failed);
+             return model.signIn().text;
+         },
+         QStringLiteral("Signing in didn't work. Ask for a new link.")},
+        {"name change", "v1/profile",
+         [](ThrowingAccounts &, AppModel &model) {
+             EXPECT_FALSE(QCoro::waitFor(model.setName(QStringLiteral("Asha K"))));
+             return model.toast() ? model.toast()->text : QString();
+         },
+         QStringLiteral("Your name couldn't be saved. Try again.")},
+    };
+    for (const Operation &operation : operations) {
+        for (const auto &[kind, raise] : thrown) {
+            SCOPED_TRACE(std::string(operation.name) + ": " + kind);
+            ThrowingAccounts s;
+            auto model = s.make();
+            if (operation.path == QLatin1String("v1/profile")) {
+                signIn(s, *model);
+                ASSERT_TRUE(model->hasSession());
+            }
+            s.failingPath = operation.path;
+            s.raise = raise;
+            expectPlainText(operation.run(s, *model), operation.expected);
+        }
+    }
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/xcb.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+
+#include <xcb/randr.h>
 
 // An X server of the test's own, so that tests that move the pointer or press
 // keys never see each other's input when they run in parallel. DISPLAY points
@@ -58,3 +62,19 @@ private:
     QByteArray oldDisplay_;
     bool hadDisplay_ = false;
 };
+
+// The RandR output that names the first monitor of display (empty: DISPLAY's),
+// as "display:N"; empty when there is none.
+inline QString firstDisplay(const QByteArray &display = {})
+{
+    const qs::xcb::Display d = qs::xcb::connect(display.isEmpty() ? nullptr : display.constData());
+    xcb_connection_t *c = d.connection.get();
+    qs::xcb::Reply<xcb_randr_get_monitors_reply_t> monitors(
+        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, d.screen->root, 1), nullptr));
+    if (!monitors)
+        return {};
+    auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get());
+    if (!it.rem || !xcb_randr_monitor_info_outputs_length(it.data))
+        return {};
+    return QStringLiteral("display:%1").arg(xcb_randr_monitor_info_outputs(it.data)[0]);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "movie_decoder_test_support.h"
 #include "platform/ffmpeg.h"
 
 #include <QString>
@@ -17,16 +18,13 @@ constexpr double kRate = 48000;
 inline std::vector<float> decodeSound(const QString &path)
 {
     std::vector<float> out;
-    qs::av::InputContext input = qs::av::openInput(path.toStdString());
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (index < 0)
+    std::optional<movietest::StreamDecoder> opened = movietest::openDecoder(path, AVMEDIA_TYPE_AUDIO);
+    if (!opened)
         return out;
-    const AVStream *stream = input->streams[index];
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    qs::av::CodecContext decoder(avcodec_alloc_context3(codec));
-    avcodec_parameters_to_context(decoder.get(), stream->codecpar);
-    decoder->pkt_timebase = stream->time_base;
-    qs::av::check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
+    qs::av::InputContext &input = opened->input;
+    const int index = opened->index;
+    const AVStream *stream = opened->stream;
+    qs::av::CodecContext &decoder = opened->decoder;
     qs::av::Packet packet = qs::av::allocPacket();
     qs::av::Frame frame = qs::av::allocFrame();
     const auto take = [&] {

@@ -125,21 +125,6 @@ private:
     std::thread thread_;
 };
 
-// The RandR output that names the first monitor, as "display:N".
-QString firstDisplay()
-{
-    const qs::xcb::Display d = qs::xcb::connect();
-    xcb_connection_t *c = d.connection.get();
-    qs::xcb::Reply<xcb_randr_get_monitors_reply_t> monitors(
-        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, d.screen->root, 1), nullptr));
-    if (!monitors)
-        return {};
-    auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get());
-    if (!it.rem || !xcb_randr_monitor_info_outputs_length(it.data))
-        return {};
-    return QStringLiteral("display:%1").arg(xcb_randr_monitor_info_outputs(it.data)[0]);
-}
-
 // Turns the whole screen white at once.
 void flashScreen()
 {
@@ -196,16 +181,13 @@ bool pressKey()
 // Video time of the first bright picture.
 std::optional<double> firstBrightPicture(const QString &path)
 {
-    qs::av::InputContext input = qs::av::openInput(path.toStdString());
-    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0)
+    std::optional<movietest::StreamDecoder> opened = movietest::openDecoder(path, AVMEDIA_TYPE_VIDEO);
+    if (!opened)
         return std::nullopt;
-    const AVStream *stream = input->streams[index];
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    qs::av::CodecContext decoder(avcodec_alloc_context3(codec));
-    avcodec_parameters_to_context(decoder.get(), stream->codecpar);
-    decoder->pkt_timebase = stream->time_base;
-    qs::av::check(avcodec_open2(decoder.get(), codec, nullptr), "avcodec_open2");
+    qs::av::InputContext &input = opened->input;
+    const int index = opened->index;
+    const AVStream *stream = opened->stream;
+    qs::av::CodecContext &decoder = opened->decoder;
     qs::av::Packet packet = qs::av::allocPacket();
     qs::av::Frame frame = qs::av::allocFrame();
     while (av_read_frame(input.get(), packet.get()) >= 0) {

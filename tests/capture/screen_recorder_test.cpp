@@ -79,25 +79,6 @@ TEST(ScreenRecorder, UnderWaylandStartFailsAndCreatesNothing)
     EXPECT_THROW(recorder->stop(), qs::MovieWriter::Failure);
 }
 
-namespace {
-
-// The RandR output that names the first monitor, as "display:N".
-QString firstDisplay()
-{
-    const qs::xcb::Display d = qs::xcb::connect();
-    xcb_connection_t *c = d.connection.get();
-    qs::xcb::Reply<xcb_randr_get_monitors_reply_t> monitors(
-        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, d.screen->root, 1), nullptr));
-    if (!monitors)
-        return {};
-    auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get());
-    if (!it.rem || !xcb_randr_monitor_info_outputs_length(it.data))
-        return {};
-    return QStringLiteral("display:%1").arg(xcb_randr_monitor_info_outputs(it.data)[0]);
-}
-
-} // namespace
-
 TEST(ScreenRecorder, MissingSourceOrMicrophoneLeavesNoMovie)
 {
     if (!qstest::insideTestEnv())

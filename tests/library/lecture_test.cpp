@@ -132,3 +132,20 @@ TEST(Graphemes, CountsUserPerceivedCharacters)
     EXPECT_EQ(lastGrapheme(QString::fromUtf8("है।")), QString::fromUtf8("।"));
     EXPECT_EQ(lastGrapheme(""), "");
 }
+
+TEST(Graphemes, CapitalisedTakesTheFirstUserPerceivedCharacterOnly)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"", ""},
+        {"cell energy", "Cell energy"},
+        {"ßeta", "SSeta"},                    // upper case may be longer
+        {"e\u0301cole", "E\u0301cole"},      // the mark stays with its letter
+        {"ǆungla", "Ǆungla"},                 // upper case, not title case
+        {"ऊर्जा", "ऊर्जा"},                       // no case
+        {"👍🏽 good", "👍🏽 good"},
+    };
+    for (const auto &[text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(capitalised(QString::fromUtf8(text)), QString::fromUtf8(expected));
+    }
+}

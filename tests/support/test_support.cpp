@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -38,9 +39,10 @@ void writeFile(const QString &path, const QByteArray &data)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-ProcessResult runProgram(const QString &program, const QStringList &args, int timeoutMs)
+namespace {
+
+ProcessResult run(QProcess &process, const QString &program, const QStringList &args, int timeoutMs)
 {
-    QProcess process;
     process.start(program, args);
     ProcessResult result;
     if (!process.waitForStarted(10000)) {
@@ -48,7 +50,8 @@ ProcessResult runProgram(const QString &program, const QStringList &args, int ti
         return result;
     }
     process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
+    result.finished = process.waitForFinished(timeoutMs);
+    if (!result.finished) {
         process.kill();
         process.waitForFinished(5000);
         result.err = "timed out";
@@ -59,6 +62,28 @@ ProcessResult runProgram(const QString &program, const QStringList &args, int ti
     result.exitCode = process.exitCode();
     return result;
 }
+
+} // namespace
+
+ProcessResult runProgram(const QString &program, const QStringList &args, int timeoutMs)
+{
+    QProcess process;
+    return run(process, program, args, timeoutMs);
+}
+
+ProcessResult rerunWithoutSessionBus(const QString &test, int timeoutMs)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QS_CHILD_WITHOUT_BUS"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/qs-bus"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    return run(process, QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test},
+               timeoutMs);
+}
+
+bool withoutSessionBus() { return qEnvironmentVariableIsSet("QS_CHILD_WITHOUT_BUS"); }
 
 ProcessResult runQsdev(const QStringList &args, int timeoutMs)
 {

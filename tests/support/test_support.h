@@ -21,11 +21,18 @@ struct ProcessResult {
     bool crashed = false;
     QByteArray out;
     QByteArray err;
+    bool finished = false; // false: started but killed when the time was up
 };
 
 // Runs the developer harness with args and waits (at most timeoutMs).
 ProcessResult runQsdev(const QStringList &args, int timeoutMs = 120000);
 ProcessResult runProgram(const QString &program, const QStringList &args, int timeoutMs = 120000);
+
+// Runs one test of this test program again (test: "Suite.Name") in a child
+// whose session bus does not exist, where withoutSessionBus() is true; its
+// output and errors together in out.
+ProcessResult rerunWithoutSessionBus(const QString &test, int timeoutMs);
+bool withoutSessionBus();
 
 // True when the test runs inside scripts/test-env (X display, sound server,
 // session bus and keyring are there).

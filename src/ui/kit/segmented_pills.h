@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/animator.h"
+#include "ui/kit/value_binding.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -76,36 +77,14 @@ private:
 // option's value (also the one selected) and slides the pill; refresh() reads
 // the value again after an outside change and jumps. Owned by the pills.
 template <typename T>
-class SegmentedPillsOf : public QObject {
+class SegmentedPillsOf : public ValueBinding<SegmentedPills, T> {
 public:
     SegmentedPillsOf(SegmentedPills *pills, std::vector<T> values, std::function<T()> get,
                      std::function<void(const T &)> set)
-        : QObject(pills), pills_(pills), values_(std::move(values)), get_(std::move(get)), set_(std::move(set))
+        : ValueBinding<SegmentedPills, T>(pills, &SegmentedPills::optionClicked, std::move(values), std::move(get),
+                                          std::move(set))
     {
-        connect(pills, &SegmentedPills::optionClicked, this, [this](int index) {
-            if (index < 0 || size_t(index) >= values_.size())
-                return;
-            set_(values_[size_t(index)]);
-            pills_->setSelectedIndex(indexOf(get_()), true);
-        });
-        refresh();
     }
-
-    void refresh() { pills_->setSelectedIndex(indexOf(get_()), false); }
-
-private:
-    std::optional<int> indexOf(const T &value) const
-    {
-        for (size_t i = 0; i < values_.size(); ++i)
-            if (values_[i] == value)
-                return int(i);
-        return std::nullopt;
-    }
-
-    SegmentedPills *pills_;
-    std::vector<T> values_;
-    std::function<T()> get_;
-    std::function<void(const T &)> set_;
 };
 
 } // namespace qs

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/animator.h"
+#include "ui/kit/value_binding.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -57,36 +58,14 @@ private:
 
 // Binds tabs to values of T through a get and a set, like SegmentedPillsOf.
 template <typename T>
-class UnderlineTabsOf : public QObject {
+class UnderlineTabsOf : public ValueBinding<UnderlineTabs, T> {
 public:
     UnderlineTabsOf(UnderlineTabs *tabs, std::vector<T> values, std::function<T()> get,
                     std::function<void(const T &)> set)
-        : QObject(tabs), tabs_(tabs), values_(std::move(values)), get_(std::move(get)), set_(std::move(set))
+        : ValueBinding<UnderlineTabs, T>(tabs, &UnderlineTabs::tabClicked, std::move(values), std::move(get),
+                                         std::move(set))
     {
-        connect(tabs, &UnderlineTabs::tabClicked, this, [this](int index) {
-            if (index < 0 || size_t(index) >= values_.size())
-                return;
-            set_(values_[size_t(index)]);
-            tabs_->setSelectedIndex(indexOf(get_()), true);
-        });
-        refresh();
     }
-
-    void refresh() { tabs_->setSelectedIndex(indexOf(get_()), false); }
-
-private:
-    std::optional<int> indexOf(const T &value) const
-    {
-        for (size_t i = 0; i < values_.size(); ++i)
-            if (values_[i] == value)
-                return int(i);
-        return std::nullopt;
-    }
-
-    UnderlineTabs *tabs_;
-    std::vector<T> values_;
-    std::function<T()> get_;
-    std::function<void(const T &)> set_;
 };
 
 } // namespace qs
