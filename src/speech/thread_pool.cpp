@@ -24,7 +24,9 @@ constexpr int kRangesPerThread = 4;
 // own share took; or its own share took this much longer than its processor time.
 constexpr auto kStall = std::chrono::microseconds(150);
 constexpr int kAdaptWindow = 32;    // jobs between two adjustments
-constexpr int kStallsToShrink = 1;  // stalls in a window that take one worker out
+// Stalls in a window that take one worker out: a quarter of its jobs, so the
+// odd stall of a quiet machine (an interrupt, a timer) costs no worker.
+constexpr int kStallsToShrink = kAdaptWindow / 4;
 // A job whose caller's share took this much processor time is long work (the
 // encoder's), which every worker shortens whatever the machine does: it brings
 // them all back. Processor time, so that a caller the system held back does not count.
