@@ -11,6 +11,7 @@
 #include "ui/kit/symbol.h"
 #include "ui/kit/text_label.h"
 #include "ui/kit/thin_progress_bar.h"
+#include "ui/lecture/back_button.h"
 #include "ui/views/state_banners.h"
 #include "ui/views/thumbnails.h"
 
@@ -239,8 +240,8 @@ ProcessingView::ProcessingView(AppModel &model, LectureStore &store, Scheduler &
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(24);
     column->setAlignment(Qt::AlignTop);
-    backSlot_ = new QHBoxLayout;
-    column->addLayout(backSlot_);
+    back_ = new BackButton(ProcessingTexts::back, [this] { model_.setOpenLectureID(std::nullopt); }, body_);
+    column->addWidget(back_, 0, Qt::AlignLeft);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(32);
@@ -336,13 +337,6 @@ ProcessingView::ProcessingView(AppModel &model, LectureStore &store, Scheduler &
     gate_->watch(&model_, &AppModel::basicNotesOnlyChanged);
     gate_->watch(&model_, &AppModel::simulatedChanged);
     refresh();
-}
-
-void ProcessingView::setBackButton(QWidget *button)
-{
-    button->setParent(body_);
-    backSlot_->addWidget(button);
-    backSlot_->addStretch(1);
 }
 
 void ProcessingView::showFailure(ProcessingStep step, FailureReason reason)

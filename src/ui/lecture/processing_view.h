@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace qs {
 
 class AppModel;
+class BackButton;
 class Banner;
 class LectureStore;
 class PrimaryButton;
@@ -100,8 +101,7 @@ public:
     QWidget *offlineBanner() const { return offline_; }
     QWidget *body() const { return body_; }
     RefreshGate *gate() const { return gate_; }
-    // Puts the back link at the top; the view owns it.
-    void setBackButton(QWidget *button);
+    BackButton *backButton() const { return back_; }
 
 private:
     struct State {
@@ -117,7 +117,7 @@ private:
     LectureStore &store_;
     QUuid lectureID_;
     QWidget *body_;
-    QHBoxLayout *backSlot_;
+    BackButton *back_;
     TextLabel *title_;
     TextLabel *subtitle_;
     QWidget *offline_;
