@@ -158,6 +158,7 @@ void NotesTile::setLecture(const Lecture &lecture)
         for (const QString &line : lines) {
             auto *label = new TextLabel(line, TypeStyle::caption, ColorToken::muted, texts_);
             label->setWrap(TextBlock::Wrap::singleLine);
+            label->setMinimumHeight(label->sizeHint().height());
             headings_->addWidget(label);
         }
     }
