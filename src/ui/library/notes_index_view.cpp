@@ -12,6 +12,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/library/index_parts.h"
 #include "ui/library/lazy_grid.h"
+#include "ui/library/library_presenter.h"
 #include "ui/views/pill_menu.h"
 
 #include <QContextMenuEvent>
@@ -41,7 +42,7 @@ QString subtitle(const QList<Lecture> &listed)
 
 QString dateLine(const Lecture &lecture, const QDateTime &now)
 {
-    return Format::recordedDate(lecture.recordedAt, now) + QStringLiteral(" · ")
+    return LibraryPresenter::recordedDate(lecture.recordedAt, now) + QStringLiteral(" · ")
          + countNoun(lecture.notesPageCount, QStringLiteral("page"), QStringLiteral("pages"));
 }
 
