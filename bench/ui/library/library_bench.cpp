@@ -6,6 +6,7 @@
 #include "ui/kit/scheduler.h"
 #include "ui/library/library_view.h"
 #include "ui/library/main_window_view.h"
+#include "ui/views/thumbnails.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,5 +117,7 @@ int main(int argc, char **argv)
     std::printf("library first paint: %.1f ms\n", firstPaint);
     std::printf("library search keystroke: %.1f ms\n", keystroke);
     std::printf("library scroll p95 frame: %.1f ms over %zu frames\n", p95, frames.size());
+    // Stills still being read must end before the folders go.
+    qs::stillPool().waitForDone();
     return 0;
 }

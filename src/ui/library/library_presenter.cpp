@@ -5,10 +5,7 @@
 #include "ui/kit/text.h"
 #include "ui/lecture/processing_view.h"
 
-#include <QHash>
-
 #include <algorithm>
-#include <utility>
 
 namespace qs {
 
@@ -129,21 +126,9 @@ std::vector<StatusChip::Status> statuses(const Lecture &lecture, const std::opti
     return {recorded, notesChip(lecture)};
 }
 
-QString recordedDate(const QDateTime &date, const QDateTime &now)
-{
-    // The date formatter is slow to make; a card's date only changes with the day.
-    static QHash<std::pair<qint64, qint64>, QString> cache;
-    const std::pair<qint64, qint64> key(date.toMSecsSinceEpoch(), now.date().toJulianDay());
-    if (const auto found = cache.constFind(key); found != cache.constEnd())
-        return *found;
-    if (cache.size() > 4096)
-        cache.clear();
-    return *cache.insert(key, Format::recordedDate(date, now));
-}
-
 QString subtitle(const Lecture &lecture, const QDateTime &now)
 {
-    QString text = recordedDate(lecture.recordedAt, now);
+    QString text = Format::recordedDate(lecture.recordedAt, now);
     if (lecture.creator)
         text += LibraryTexts::separator + lecture.creator->displayName();
     return text;

@@ -81,8 +81,6 @@ QList<Lecture> lectures(const QList<Lecture> &visible, const QString &search, Le
 QString summary(const QList<Lecture> &visible, bool live);
 // The status chips, with the lecture's processing job when it has one.
 std::vector<StatusChip::Status> statuses(const Lecture &lecture, const std::optional<TranscriptionJob> &job);
-// The recorded date of a card, remembered for the day.
-QString recordedDate(const QDateTime &date, const QDateTime &now);
 // The date, then " · " and the creator when there is one.
 QString subtitle(const Lecture &lecture, const QDateTime &now);
 LectureCard::Content card(const Lecture &lecture, const std::optional<TranscriptionJob> &job, const QDateTime &now);

@@ -12,7 +12,6 @@
 #include "ui/kit/text_label.h"
 #include "ui/library/index_parts.h"
 #include "ui/library/lazy_grid.h"
-#include "ui/library/library_presenter.h"
 #include "ui/views/pill_menu.h"
 
 #include <QContextMenuEvent>
@@ -42,7 +41,7 @@ QString subtitle(const QList<Lecture> &listed)
 
 QString dateLine(const Lecture &lecture, const QDateTime &now)
 {
-    return LibraryPresenter::recordedDate(lecture.recordedAt, now) + QStringLiteral(" · ")
+    return Format::recordedDate(lecture.recordedAt, now) + QStringLiteral(" · ")
          + countNoun(lecture.notesPageCount, QStringLiteral("page"), QStringLiteral("pages"));
 }
 
