@@ -137,6 +137,7 @@ MoviePlayerView::MoviePlayerView(Playback &playback, ItemPlayer *picture, Contro
         picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     connect(&playback_, &Playback::editTimeChanged, this, &MoviePlayerView::refresh);
+    connect(&playback_, &Playback::itemChanged, this, &MoviePlayerView::refresh);
     if (source_)
         connect(source_, &ItemPlayer::itemChanged, this, &MoviePlayerView::followItem);
     followItem();
