@@ -44,6 +44,7 @@ struct ModelFixture {
     std::vector<qs::CapturePermission> settingsOpened;
     std::vector<QStringList> revealed;
     qint64 freeBytes = 7'000'000'000;
+    std::shared_ptr<qs::LectureStore> store; // none: the model's own
 
     std::unique_ptr<qs::AppModel> make(bool live)
     {
@@ -62,6 +63,7 @@ struct ModelFixture {
         if (live)
             c.engine = std::make_shared<NullEngine>();
         c.defaults = settings;
+        c.store = store;
         auto states_ = states;
         auto requests_ = requests;
         auto reads = screenReads;
