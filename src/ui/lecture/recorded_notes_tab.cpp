@@ -404,6 +404,7 @@ void RecordedNotesTab::buildNotes()
                                        SecondaryButton::Tone::danger);
     header_ = new SectionHeader(RecordedNotesTexts::sections, QString(), TypeStyle::h3, deleteNotes_);
     editorColumn_->addWidget(header_);
+    editors_ = std::make_unique<KeyedColumn<NotesSectionEditor>>(editorColumn_, header_);
     editorColumn_->addStretch(1);
     scroll->setWidget(content);
     rightColumn->addWidget(scroll, 1);
@@ -437,13 +438,7 @@ void RecordedNotesTab::buildNotes()
 
 bool RecordedNotesTab::showsBar() const { return !bar_->isHidden(); }
 
-QList<NotesSectionEditor *> RecordedNotesTab::editors() const
-{
-    QList<NotesSectionEditor *> list;
-    for (const QUuid &id : order_)
-        list << editors_.at(id);
-    return list;
-}
+QList<NotesSectionEditor *> RecordedNotesTab::editors() const { return editors_->widgets(); }
 
 void RecordedNotesTab::refresh()
 {
@@ -506,44 +501,20 @@ void RecordedNotesTab::presentNotes(const Lecture &lecture)
 
 void RecordedNotesTab::reconcileEditors(const Lecture &lecture)
 {
-    QList<QUuid> order;
-    for (const NotesSection &section : lecture.sections) {
-        if (order.contains(section.id))
-            continue;
-        order << section.id;
-        auto it = editors_.find(section.id);
-        if (it == editors_.end()) {
-            const QUuid id = section.id;
-            auto *editor = new NotesSectionEditor(model_, store_, scheduler_, lectureId_.toString(), section, true,
-                                                  [this, id] {
-                                                      if (watch_ && editors_.count(id))
-                                                          watch_(editors_.at(id)->section().start);
-                                                  });
-            it = editors_.emplace(section.id, editor).first;
-        } else {
-            it->second->present(lecture, section);
-        }
-    }
-    for (auto it = editors_.begin(); it != editors_.end();) {
-        if (!order.contains(it->first)) {
-            delete it->second;
-            it = editors_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (order != order_) {
-        // The cards follow the header in section order; widgets move, never remade.
-        const int first = editorColumn_->indexOf(header_) + 1;
-        for (int i = 0; i < order.size(); ++i) {
-            NotesSectionEditor *editor = editors_.at(order.at(i));
-            if (editorColumn_->indexOf(editor) != first + i) {
-                editorColumn_->removeWidget(editor);
-                editorColumn_->insertWidget(first + i, editor);
-            }
-        }
-        order_ = order;
-    }
+    QList<QUuid> ids;
+    for (const NotesSection &section : lecture.sections)
+        ids << section.id;
+    editors_->reconcile(
+        ids,
+        [&](int i) {
+            const QUuid id = lecture.sections.at(i).id;
+            return new NotesSectionEditor(model_, store_, scheduler_, lectureId_.toString(), lecture.sections.at(i),
+                                          true, [this, id] {
+                                              if (NotesSectionEditor *editor = editors_->find(id); editor && watch_)
+                                                  watch_(editor->section().start);
+                                          });
+        },
+        [&](NotesSectionEditor *editor, int i) { editor->present(lecture, lecture.sections.at(i)); });
 }
 
 void RecordedNotesTab::scheduleRedraw(const PDFInput &)

@@ -6,6 +6,7 @@
 #include "ui/kit/refresh_gate.h"
 #include "ui/kit/scheduler.h"
 #include "ui/kit/symbol.h"
+#include "ui/lecture/section_editor.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -281,8 +282,7 @@ private:
     SectionHeader *header_ = nullptr;
     SecondaryButton *deleteNotes_ = nullptr;
     QVBoxLayout *editorColumn_ = nullptr;
-    std::map<QUuid, NotesSectionEditor *> editors_;
-    QList<QUuid> order_;
+    std::unique_ptr<KeyedColumn<NotesSectionEditor>> editors_;
     SecondaryButton *regenerate_ = nullptr;
     SecondaryButton *copy_ = nullptr;
     PrimaryButton *export_ = nullptr;

@@ -12,11 +12,12 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <QVBoxLayout>
+
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
-
-class QVBoxLayout;
 
 namespace qs {
 
@@ -204,6 +205,66 @@ private:
     IconButton *delete_;
     QVBoxLayout *points_;
     std::vector<KeyPointRow *> rows_;
+};
+
+// Widgets of a column kept by identifier: reconcile() makes the new ones,
+// updates the ones kept, deletes the ones gone and moves them into order
+// after the widget `after`, never remaking a widget that stays.
+template <typename W>
+class KeyedColumn {
+public:
+    KeyedColumn(QVBoxLayout *column, QWidget *after) : column_(column), after_(after) {}
+
+    void reconcile(const QList<QUuid> &ids, const std::function<W *(int index)> &make,
+                   const std::function<void(W *, int index)> &update)
+    {
+        QList<QUuid> order;
+        for (int i = 0; i < ids.size(); ++i) {
+            if (order.contains(ids.at(i)))
+                continue;
+            order << ids.at(i);
+            const auto it = widgets_.find(ids.at(i));
+            if (it == widgets_.end())
+                widgets_.emplace(ids.at(i), make(i));
+            else
+                update(it->second, i);
+        }
+        for (auto it = widgets_.begin(); it != widgets_.end();) {
+            if (!order.contains(it->first)) {
+                delete it->second;
+                it = widgets_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        const int first = after_ ? column_->indexOf(after_) + 1 : 0;
+        for (int i = 0; i < order.size(); ++i) {
+            W *widget = widgets_.at(order.at(i));
+            if (column_->indexOf(widget) != first + i) {
+                column_->removeWidget(widget);
+                column_->insertWidget(first + i, widget);
+            }
+        }
+        order_ = order;
+    }
+    QList<W *> widgets() const
+    {
+        QList<W *> list;
+        for (const QUuid &id : order_)
+            list << widgets_.at(id);
+        return list;
+    }
+    W *find(const QUuid &id) const
+    {
+        const auto it = widgets_.find(id);
+        return it == widgets_.end() ? nullptr : it->second;
+    }
+
+private:
+    QVBoxLayout *column_;
+    QWidget *after_;
+    std::map<QUuid, W *> widgets_;
+    QList<QUuid> order_;
 };
 
 } // namespace qs
