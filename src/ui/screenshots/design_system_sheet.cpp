@@ -265,11 +265,14 @@ DesignSystemSheet::DesignSystemSheet(QWidget *parent) : QWidget(parent)
     addCentred(toasts, new Toast(QStringLiteral("Couldn't reach the server"), Toast::Kind::error));
     toasts->addStretch(1);
     feedback->addLayout(toasts);
-    feedback->addWidget(new PermissionRow(QStringLiteral("Input Monitoring"),
-                                          QStringLiteral("So Quillstead can follow your pen and zoom where you write."),
-                                          Symbol::pencilTip, PermissionRow::Status::notGranted,
-                                          QStringLiteral("Open Settings"), [] {}),
-                        0, Qt::AlignLeft);
+    // In a row of its own, so its height is measured at the width it gets.
+    auto *permission = row(0);
+    permission->addWidget(new PermissionRow(QStringLiteral("Input Monitoring"),
+                                            QStringLiteral("So Quillstead can follow your pen and zoom where you write."),
+                                            Symbol::pencilTip, PermissionRow::Status::notGranted,
+                                            QStringLiteral("Open Settings"), [] {}));
+    permission->addStretch(1);
+    feedback->addLayout(permission);
     block(page, QStringLiteral("Feedback"))->addLayout(feedback);
 }
 
