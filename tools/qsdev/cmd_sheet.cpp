@@ -5,6 +5,8 @@
 #include "platform/qs_error.h"
 #include "ui/kit/animator.h"
 #include "ui/kit/widget_picture.h"
+#include "ui/screenshots/sample_context.h"
+#include "ui/screenshots/screenshot_renderer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,6 +78,37 @@ int runSheet(const QStringList &args)
     return 0;
 }
 
+std::optional<qs::ScreenshotRenderer::Entry> findScreen(const QString &name)
+{
+    for (qs::ScreenshotRenderer::Entry &entry : qs::ScreenshotRenderer::catalog())
+        if (entry.name == name)
+            return std::move(entry);
+    return std::nullopt;
+}
+
+// A screen of the screenshot catalogue in a real window, at its catalogue size.
+int viewScreen(const qs::ScreenshotRenderer::Entry &screen)
+{
+    qs::applyApplicationLook();
+    std::unique_ptr<QWidget> window;
+    try {
+        window = screen.make();
+    } catch (const qs::QsError &error) {
+        qsdev::err() << "qsdev view: " << error.message() << '\n';
+        return 1;
+    }
+    window->setWindowFlags(Qt::Window);
+    window->setWindowTitle(QStringLiteral("qsdev view %1").arg(screen.name));
+    const int width = screen.size.width();
+    const auto *host = dynamic_cast<qs::ScreenHost *>(window.get());
+    QWidget &view = host ? *host->view() : *window;
+    const int height =
+        screen.size.height() > 0 ? screen.size.height() : qs::ScreenshotRenderer::fitHeight(view, width);
+    window->resize(width, height);
+    window->show();
+    return QApplication::exec();
+}
+
 int runView(const QStringList &args)
 {
     qsdev::Args a(args);
@@ -83,7 +116,10 @@ int runView(const QStringList &args)
         return qsdev::usageError(QStringLiteral("view"));
     const qsdev::Sheet *sheet = findSheet(a.positional.at(0));
     if (!sheet) {
-        qsdev::err() << "qsdev view: no sheet “" << a.positional.at(0) << "”; try “qsdev sheet --list”.\n";
+        if (const std::optional<qs::ScreenshotRenderer::Entry> screen = findScreen(a.positional.at(0)))
+            return viewScreen(*screen);
+        qsdev::err() << "qsdev view: no sheet or screen “" << a.positional.at(0)
+                     << "”; try “qsdev sheet --list”.\n";
         return 2;
     }
     qs::applyApplicationLook();
@@ -102,7 +138,7 @@ static qsdev::Registration sheet{
      QStringLiteral("render component sheets to NAME.png and NAME@2x.png, offscreen, motion frozen"),
      qsdev::AppKind::OffscreenWidgets, runSheet}};
 static qsdev::Registration view{{QStringLiteral("view"), QStringLiteral("NAME"),
-                                 QStringLiteral("open a component sheet in a window for manual checks"),
+                                 QStringLiteral("open a component sheet or a screenshot screen in a window for manual checks"),
                                  qsdev::AppKind::Widgets, runView}};
 
 } // namespace
