@@ -3,6 +3,7 @@
 #include "app/app_model.h"
 #include "design/type_style.h"
 #include "ui/kit/scheduler.h"
+#include "ui/settings/onboarding_view.h"
 #include "ui/settings/settings_view.h"
 
 #include <QSettings>
@@ -89,6 +90,34 @@ std::unique_ptr<QWidget> settingsSheet()
     page->addWide(QStringLiteral("no sources, text 130%"), large, window.width());
     return page;
 }
+
+std::unique_ptr<QWidget> onboardingSheet()
+{
+    auto page = std::make_unique<SampleModelPage>(QStringLiteral("Onboarding"), 960);
+    const QStringList names{QStringLiteral("welcome"), QStringLiteral("permissions"), QStringLiteral("setup")};
+    for (int step = 0; step < names.size(); ++step) {
+        AppModel &model = page->sample();
+        model.setOnboardingStep(step);
+        page->addWide(QStringLiteral("%1 %2").arg(step + 1).arg(names[step]),
+                      new OnboardingView(model, page->scheduler(), [] {}, page->environment().folderChooser), 720);
+    }
+    page->addSection(QStringLiteral("Other states"));
+    AppModel &hindi = page->sample();
+    hindi.setOnboardingStep(2);
+    hindi.setDefaultScript(CaptionScript::hindi);
+    hindi.setOutputFolder(QStringLiteral("~/वीडियो/कक्षाएँ और एक बहुत लंबा फ़ोल्डर नाम"));
+    page->addWide(QStringLiteral("setup, Hindi, long folder"),
+                  new OnboardingView(hindi, page->scheduler(), [] {}, page->environment().folderChooser), 720);
+    AppModel &beyond = page->sample();
+    beyond.setOnboardingStep(3);
+    page->addWide(QStringLiteral("step value 3: setup"),
+                  new OnboardingView(beyond, page->scheduler(), [] {}, page->environment().folderChooser), 720);
+    return page;
+}
+
+SheetRegistration onboarding{{QStringLiteral("onboarding"),
+                              QStringLiteral("onboarding: the three steps, Devanagari, a step value past the last"),
+                              onboardingSheet}};
 
 SheetRegistration settings{{QStringLiteral("settings"),
                             QStringLiteral("settings window: every tab, embedded, narrow, no sources"),
