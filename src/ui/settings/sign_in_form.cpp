@@ -10,6 +10,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/settings/sign_in_parts.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -154,6 +155,10 @@ void SignInForm::refresh()
     failure_->setVisible(view.failure.has_value());
     sentDetail_->setText(view.sentDetail);
     const bool sent = view.body == SignInFormView::Body::sent;
+    // Hiding the focused view would pass the focus on to a field by itself.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && (sent ? entry_ : sent_)->isAncestorOf(focused))
+        focused->clearFocus();
     entry_->setVisible(!sent);
     sent_->setVisible(sent);
     if (!sent && before && before->body == SignInFormView::Body::sent)
