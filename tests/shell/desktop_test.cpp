@@ -383,6 +383,20 @@ TEST(AppDelegate, FinishedWorkIsAnnounced)
     EXPECT_EQ(server.received, expected);
 }
 
+TEST(DesktopEntry, IsValidAndHandlesSignInLinks)
+{
+    for (const QString &file : {QStringLiteral(QS_BINARY_DIR "/src/shell/app.quillstead.Quillstead.desktop"),
+                                QStringLiteral(QS_BINARY_DIR "/src/shell/install/app.quillstead.Quillstead.desktop")}) {
+        SCOPED_TRACE(file.toStdString());
+        const qstest::ProcessResult result = qstest::runProgram("desktop-file-validate", {file}, 30000);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_TRUE((result.out + result.err).trimmed().isEmpty()) << (result.out + result.err).toStdString();
+        const QString text = QString::fromUtf8(qstest::readFile(file));
+        EXPECT_TRUE(text.contains("\nMimeType=x-scheme-handler/quillstead;\n"));
+        EXPECT_TRUE(text.contains(" %u\n"));
+    }
+}
+
 } // namespace
 
 #include "desktop_test.moc"
