@@ -5,14 +5,15 @@
 #include "design/shape.h"
 #include "ui/kit/toast.h"
 #include "ui/lecture/processing_view.h"
+#include "ui/lecture/recorded_lecture_view.h"
+#include "ui/lecture/sample_class_view.h"
 #include "ui/library/library_view.h"
 #include "ui/library/notes_index_view.h"
-#include "ui/library/recorded_lecture_view_stand_in.h"
 #include "ui/library/reels_index_view.h"
-#include "ui/library/sample_class_view_stand_in.h"
-#include "ui/library/settings_view_stand_in.h"
 #include "ui/library/sidebar.h"
 #include "ui/library/sign_in_gate_stand_in.h"
+#include "ui/settings/account_card.h"
+#include "ui/settings/settings_view.h"
 
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -74,9 +75,9 @@ QWidget *MainWindowView::makeContent(const RouteChoice &route)
     case Route::library: return new LibraryView(model_, store_, scheduler_);
     case Route::notesIndex: return new NotesIndexView(model_, store_);
     case Route::reelsIndex: return new ReelsIndexView(model_, store_);
-    case Route::settings: return new SettingsViewStandIn(model_, store_, scheduler_, true);
-    case Route::recordedLecture: return new RecordedLectureViewStandIn(model_, store_, scheduler_, id);
-    case Route::lectureDetail: return new SampleClassViewStandIn(model_, store_, scheduler_, id);
+    case Route::settings: return new SettingsView(model_, store_, scheduler_, SettingsPlacement::embedded);
+    case Route::recordedLecture: return new RecordedLectureView(model_, store_, scheduler_, id);
+    case Route::lectureDetail: return new SampleClassView(model_, store_, scheduler_, id);
     case Route::processing: return new ProcessingView(model_, store_, scheduler_, id);
     }
     return new QWidget;
@@ -99,7 +100,7 @@ void MainWindowView::refresh()
         auto *side = new QHBoxLayout(sidebarHost_);
         side->setContentsMargins(0, 0, 0, 0);
         side->setSpacing(0);
-        sidebar_ = new Sidebar(model_, store_, nullptr, sidebarHost_);
+        sidebar_ = new Sidebar(model_, store_, new AccountCard(model_, store_), sidebarHost_);
         side->addWidget(sidebar_);
         side->addWidget(new Rule(sidebarHost_));
         row_->insertWidget(0, sidebarHost_);
