@@ -109,9 +109,28 @@ int viewScreen(const qs::ScreenshotRenderer::Entry &screen)
     return QApplication::exec();
 }
 
+// "qsdev view NAME ARGS...": a screen opened on what the arguments name.
+int runViewer(const qsdev::Viewer &viewer, const QStringList &args)
+{
+    qs::applyApplicationLook();
+    QString error;
+    std::unique_ptr<QWidget> window = viewer.open(args, error);
+    if (!window) {
+        qsdev::err() << "qsdev view " << viewer.name << ": " << error << ".\n";
+        return 1;
+    }
+    window->setWindowTitle(QStringLiteral("qsdev view %1 %2").arg(viewer.name, args.join(u' ')));
+    window->show();
+    return QApplication::exec();
+}
+
 int runView(const QStringList &args)
 {
     qsdev::Args a(args);
+    if (!a.malformed && !a.positional.isEmpty())
+        for (const qsdev::Viewer &viewer : qsdev::viewers())
+            if (viewer.name == a.positional.at(0))
+                return runViewer(viewer, a.positional.mid(1));
     const bool live = a.flag(QStringLiteral("live"));
     if (a.malformed || a.positional.size() != 1)
         return qsdev::usageError(QStringLiteral("view"));
@@ -142,8 +161,8 @@ static qsdev::Registration sheet{
     {QStringLiteral("sheet"), QStringLiteral("NAME... --out DIR | --list"),
      QStringLiteral("render component sheets to NAME.png and NAME@2x.png, offscreen, motion frozen"),
      qsdev::AppKind::OffscreenWidgets, runSheet}};
-static qsdev::Registration view{{QStringLiteral("view"), QStringLiteral("NAME [--live]"),
-                                 QStringLiteral("open a component sheet or a screenshot screen in a window for manual checks"),
+static qsdev::Registration view{{QStringLiteral("view"), QStringLiteral("NAME [--live] | lecture FOLDER"),
+                                 QStringLiteral("open a component sheet, a screenshot screen or a screen on a lecture folder in a window for manual checks"),
                                  qsdev::AppKind::Widgets, runView}};
 
 } // namespace
