@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -147,13 +148,18 @@ GrowingTextField::GrowingTextField(TypeStyle style, ColorToken color, const QStr
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(true);
     setPlaceholderText(placeholder);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // As tall as its wrapped text, never stretched.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setContentsMargins(0, 0, 0, 0);
     setViewportMargins(0, 0, 0, 0);
     document()->setDocumentMargin(0);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     applyStyle();
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateGeometry(); });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         updateGeometry();
         if (!presenting_)
@@ -185,6 +191,15 @@ double GrowingTextField::firstBaseline() const { return QFontMetricsF(font()).as
 
 int GrowingTextField::heightForWidth(int width) const
 {
+    // At its own width the field answers with the lines it has laid out;
+    // elsewhere with the same wrapping worked out on the text.
+    if (width == this->width() && !toPlainText().isEmpty()) {
+        double height = 0;
+        for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+            height += blockBoundingRect(block).height();
+        if (height > 0)
+            return int(std::ceil(height)) + 1;
+    }
     const QString text = toPlainText();
     QTextLayout layout(text.isEmpty() ? placeholderText() : text, font());
     QTextOption option;
@@ -193,8 +208,7 @@ int GrowingTextField::heightForWidth(int width) const
     layout.beginLayout();
     double height = 0;
     int lines = 0;
-    // The text edit keeps a little room right of the text for the cursor.
-    const double lineWidth = std::max(1.0, double(width) - 2 * document()->documentMargin() - 1);
+    const double lineWidth = std::max(1.0, double(width) - 2 * document()->documentMargin());
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(lineWidth);
         height += line.height();
@@ -357,7 +371,9 @@ KeyPointRow::KeyPointRow(QWidget *parent)
       field_(new GrowingTextField(TypeStyle::small, ColorToken::ink, SectionEditorTexts::pointPlaceholder, this)),
       delete_(new CrossButton(this))
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     connect(field_, &QPlainTextEdit::textChanged, this, [this] { updateGeometry(); });
 }
 
@@ -441,6 +457,9 @@ NotesSectionEditor::NotesSectionEditor(AppModel &model, LectureStore &store, Sch
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 
     connect(heading_, &GrowingTextField::edited, this, &NotesSectionEditor::editHeading);
     connect(watch_, &QAbstractButton::clicked, this, [this] {
