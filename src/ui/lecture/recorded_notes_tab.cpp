@@ -500,7 +500,9 @@ void RecordedNotesTab::presentNotes(const Lecture &lecture)
     pageCount_->setText(RecordedNotesPresenter::pageCountText(lecture.notesPageCount));
     basicBanner_->setVisible(lecture.notesMode == NotesMode::basic);
     noWriting_->setVisible(lecture.noWritingDetected);
-    header_->setSubtitle(RecordedNotesPresenter::sectionsSubtitle(int(lecture.sections.size())));
+    if (const QString subtitle = RecordedNotesPresenter::sectionsSubtitle(int(lecture.sections.size()));
+        header_->subtitleLabel()->text() != subtitle)
+        header_->setSubtitle(subtitle);
     reconcileEditors(lecture);
 }
 

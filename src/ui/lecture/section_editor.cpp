@@ -160,8 +160,9 @@ GrowingTextField::GrowingTextField(TypeStyle style, ColorToken color, const QStr
     applyStyle();
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateGeometry(); });
+    // A line more or less is what changes the height; the document tells.
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        updateGeometry();
+        estimate_ = {};
         if (!presenting_)
             emit edited(toPlainText());
     });
@@ -175,6 +176,7 @@ void GrowingTextField::applyStyle()
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::PlaceholderText, color(ColorToken::muted));
     setPalette(p);
+    estimate_ = {};
     updateGeometry();
 }
 
@@ -200,6 +202,8 @@ int GrowingTextField::heightForWidth(int width) const
         if (height > 0)
             return int(std::ceil(height)) + 1;
     }
+    if (estimate_.width == width)
+        return estimate_.height;
     const QString text = toPlainText();
     QTextLayout layout(text.isEmpty() ? placeholderText() : text, font());
     QTextOption option;
@@ -217,7 +221,8 @@ int GrowingTextField::heightForWidth(int width) const
     layout.endLayout();
     if (lines == 0)
         height = QFontMetricsF(font()).height();
-    return int(std::ceil(height)) + 1;
+    estimate_ = {width, int(std::ceil(height)) + 1};
+    return estimate_.height;
 }
 
 QSize GrowingTextField::sizeHint() const
@@ -479,12 +484,17 @@ NotesSectionEditor::NotesSectionEditor(AppModel &model, LectureStore &store, Sch
 
 void NotesSectionEditor::present(const Lecture &lecture, const NotesSection &section)
 {
-    section_ = section;
+    const bool first = !presented_;
+    const NotesSection previous = std::exchange(section_, section);
+    presented_ = true;
     folder_ = lecture.folder;
     heading_->present(section.heading);
-    watch_->setContent(SectionEditorPresenter::watchText(section), Symbol::playFill);
-    watch_->setAccessibleName(SectionEditorPresenter::watchName(section));
-    delete_->setLabel(SectionEditorPresenter::deleteSectionName(section));
+    if (first || previous.start != section.start || previous.end != section.end) {
+        watch_->setContent(SectionEditorPresenter::watchText(section), Symbol::playFill);
+        watch_->setAccessibleName(SectionEditorPresenter::watchName(section));
+    }
+    if (first || previous.heading != section.heading)
+        delete_->setLabel(SectionEditorPresenter::deleteSectionName(section));
     const auto picture = SectionEditorPresenter::picture(lecture, section, showsSnapshot_);
     picture_->present(picture, section.topic);
     picture_->setVisible(picture.kind != SectionEditorPresenter::Picture::Kind::none);
