@@ -154,6 +154,7 @@ SampleClassView::SampleClassView(AppModel &model, LectureStore &store, Scheduler
     tabsRow_ = new QWidget(body_);
     auto *tabsLayout = new QHBoxLayout(tabsRow_);
     tabsLayout->setContentsMargins(kSide, kTop, kSide, 0);
+    tabsLayout->addStretch(1);
     column->addWidget(tabsRow_);
     column->addWidget(new RowDivider(body_));
     contentLayout_ = new QVBoxLayout;
@@ -253,8 +254,11 @@ void SampleClassView::refresh()
     if (!lecture)
         return;
     // Set only when it differs, so focus and cursor stay while typing.
-    if (title_->text() != lecture->title)
+    if (title_->text() != lecture->title) {
         title_->setText(lecture->title);
+        if (!title_->hasFocus())
+            title_->setCursorPosition(0); // a long title shows its start
+    }
     script_->refresh();
 
     const QString back = SampleClass::backTitle(model_.sidebar());
@@ -292,7 +296,7 @@ void SampleClassView::showTabs(const std::vector<SampleClass::Tab> &tabs)
     delete tabs_;
     tabs_ = new UnderlineTabs(itemsOf(tabs), indexOf(model_.detailTab()), tabsRow_);
     tabs_->setProperty("qsTabs", joined);
-    tabsRow_->layout()->addWidget(tabs_);
+    static_cast<QHBoxLayout *>(tabsRow_->layout())->insertWidget(0, tabs_);
     new UnderlineTabsOf<DetailTab>(
         tabs_, std::vector<DetailTab>(allDetailTabs.begin(), allDetailTabs.end()), [this] { return model_.detailTab(); },
         [this](const DetailTab &tab) { model_.setDetailTab(tab); });
