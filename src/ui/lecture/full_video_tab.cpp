@@ -225,7 +225,6 @@ MockVideoArea::MockVideoArea(BoardSketch sketch, QWidget *parent)
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setAccessibleName(QStringLiteral("Video preview"));
 }
 
 void MockVideoArea::setSketch(BoardSketch sketch)

@@ -7,6 +7,7 @@
 #include "ui/lecture/full_video_tab.h"
 #include "ui/lecture/sample_transcript_panel.h"
 #include "ui/lecture/transcript_paragraph.h"
+#include "ui/views/scrubber.h"
 
 #include <QAccessible>
 #include <QLocale>
@@ -244,6 +245,7 @@ TEST(SampleTranscriptPanel, ClickingAWordMovesTheTabAndMarksIt)
     TranscriptParagraphView *first = p.panel.paragraphs()[0];
     QTest::mouseClick(first, Qt::LeftButton, {}, first->tokenRect(1).center().toPoint());
     EXPECT_DOUBLE_EQ(p.tab.position(), first->tokens()[1].start);
+    EXPECT_DOUBLE_EQ(p.tab.scrubber()->position(), first->tokens()[1].start);
     EXPECT_EQ(first->current(), 1);
     EXPECT_EQ(second->current(), std::nullopt);
 
