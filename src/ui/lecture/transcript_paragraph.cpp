@@ -68,6 +68,9 @@ double advance(TypeStyle style, double scale, const QString &text)
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     const double width = metricsOf(style, scale).horizontalAdvance(text);
+    // A bound on what many long transcripts can add up to; measuring again is cheap.
+    if (cache.size() >= 100'000)
+        cache.clear();
     cache.emplace(key, width);
     return width;
 }
