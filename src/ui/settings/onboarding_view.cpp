@@ -158,7 +158,8 @@ void OnboardingView::placeSteps()
         leaving_->setGeometry(stage_->rect());
         setOpacity(leaving_, std::clamp(1 - progress, 0.0, 1.0));
     }
-    if (progress >= 1)
+    // A spring passes 1 on its way; only its end value is exactly 1.
+    if (progress == 1)
         settle();
 }
 
