@@ -44,6 +44,7 @@ struct ModelFixture {
     std::vector<qs::CapturePermission> settingsOpened;
     std::vector<QStringList> revealed;
     qint64 freeBytes = 7'000'000'000;
+    std::shared_ptr<qs::LectureStore> store; // none: the model's own
     std::shared_ptr<qs::LevelMeter> meter = std::make_shared<NullMeter>();
     std::shared_ptr<qs::TranscriptionService> transcriber;
 
@@ -64,6 +65,7 @@ struct ModelFixture {
         if (live)
             c.engine = std::make_shared<NullEngine>();
         c.defaults = settings;
+        c.store = store;
         c.transcriber = transcriber;
         auto states_ = states;
         auto requests_ = requests;

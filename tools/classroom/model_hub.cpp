@@ -1,4 +1,4 @@
-#include "class_hub.h"
+#include "classroom/model_hub.h"
 
 #include "platform/qs_error.h"
 
@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace qsdev {
+namespace classroom {
 
 namespace {
 
@@ -58,4 +58,4 @@ LocalModelHub::~LocalModelHub()
     }
 }
 
-} // namespace qsdev
+} // namespace classroom

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace qsdev {
+namespace classroom {
 
 // A model hub on 127.0.0.1 serving the speech engine's tiny generated test
 // model as the "openai/whisper-small" checkpoint. The server stops with the value.
@@ -26,4 +26,4 @@ private:
     QString address_;
 };
 
-} // namespace qsdev
+} // namespace classroom

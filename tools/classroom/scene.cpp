@@ -1,4 +1,4 @@
-#include "class_scene.h"
+#include "classroom/scene.h"
 
 #include "platform/qs_error.h"
 
@@ -12,7 +12,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace qsdev {
+namespace classroom {
 
 namespace {
 
@@ -311,4 +311,4 @@ QString missingProgram(const QStringList &names)
     return {};
 }
 
-} // namespace qsdev
+} // namespace classroom

@@ -12,7 +12,7 @@
 
 // The class that `qsdev class` teaches: a board on the X display that xdotool
 // writes on, and speech played into the test environment's virtual microphone.
-namespace qsdev {
+namespace classroom {
 
 // A plain board: typed keys write the page's title at the top, left-button
 // drags draw pen strokes, the right button wipes it for a new page.
@@ -97,4 +97,4 @@ private:
 // The first program of names that is not on PATH, empty when all are.
 QString missingProgram(const QStringList &names);
 
-} // namespace qsdev
+} // namespace classroom
