@@ -110,31 +110,6 @@ QString proposedFileName(const QString &title)
 
 } // namespace RecordedNotesPresenter
 
-SaveFileChooser standardSaveFileChooser()
-{
-    return [](QWidget *owner, const SaveFileRequest &request, std::function<void(std::optional<QString>)> done) {
-        auto *dialog = new QFileDialog(owner ? owner->window() : nullptr, request.title);
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setNameFilter(request.nameFilter);
-        dialog->setDefaultSuffix(QStringLiteral("pdf"));
-        dialog->setLabelText(QFileDialog::Accept, request.acceptLabel);
-        dialog->selectFile(request.proposedName);
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QPointer<QWidget> guard(owner);
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, guard, done](int result) {
-            if (!guard)
-                return;
-            const QStringList files = dialog->selectedFiles();
-            done(result == QDialog::Accepted && !files.isEmpty() ? std::optional<QString>(files.first())
-                                                                 : std::nullopt);
-        });
-        dialog->open();
-    };
-}
-
 RegenerateConfirmer standardRegenerateConfirmer()
 {
     return [](QWidget *owner, std::function<void(bool)> done) {
@@ -565,9 +540,12 @@ void RecordedNotesTab::exportPDF()
     if (!lecture || !lecture->folder)
         return;
     const QString source = QDir(*lecture->folder).filePath(NotesDocument::pdfName);
-    const SaveFileRequest request{RecordedNotesTexts::saveTitle, RecordedNotesTexts::saveAccept,
-                                  RecordedNotesPresenter::proposedFileName(lecture->title),
-                                  QStringLiteral("PDF document (*.pdf)")};
+    SaveFileRequest request;
+    request.title = RecordedNotesTexts::saveTitle;
+    request.acceptLabel = RecordedNotesTexts::saveAccept;
+    request.proposedName = RecordedNotesPresenter::proposedFileName(lecture->title);
+    request.filters = {QStringLiteral("PDF document (*.pdf)")};
+    request.suffix = QStringLiteral("pdf");
     QPointer<RecordedNotesTab> self(this);
     chooser_(this, request, [self, source](std::optional<QString> target) {
         if (!self || !target || target->isEmpty())

@@ -7,6 +7,7 @@
 #include "ui/kit/scheduler.h"
 #include "ui/kit/symbol.h"
 #include "ui/lecture/section_editor.h"
+#include "ui/views/file_dialogs.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -113,18 +114,6 @@ QString copyText(const QString &title, const QList<NotesSection> &sections);
 QString proposedFileName(const QString &title);
 } // namespace RecordedNotesPresenter
 
-// What a save dialog is asked to show.
-struct SaveFileRequest {
-    QString title;
-    QString acceptLabel;
-    QString proposedName;
-    QString nameFilter; // "PDF document (*.pdf)"
-};
-// Asks where to save and answers the callback with the chosen absolute path,
-// or none when cancelled. The real one is window-modal and returns at once.
-using SaveFileChooser = std::function<void(QWidget *owner, const SaveFileRequest &request,
-                                           std::function<void(std::optional<QString>)> done)>;
-SaveFileChooser standardSaveFileChooser();
 // Asks whether to make the notes again; answers true for "Make them again".
 using RegenerateConfirmer = std::function<void(QWidget *owner, std::function<void(bool)> done)>;
 RegenerateConfirmer standardRegenerateConfirmer();
