@@ -83,7 +83,7 @@ WelcomeStep::WelcomeStep(Scheduler &scheduler, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
     column->addWidget(new Wordmark(18), 0, Qt::AlignLeft);
-    column->addWidget(new WelcomeTagline, 0, Qt::AlignLeft);
+    column->addWidget(new WelcomeTagline);
     auto *paragraph = new TextLabel(T::welcome, TypeStyle::body, ColorToken::muted);
     QSizePolicy wrapping(QSizePolicy::Preferred, QSizePolicy::Preferred);
     wrapping.setHeightForWidth(true);
