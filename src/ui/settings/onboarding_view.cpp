@@ -105,8 +105,10 @@ OnboardingView::OnboardingView(AppModel &model, Scheduler &scheduler, std::funct
         refreshFooter();
     });
     followTypeScale(this, model);
+    // The first step is simply there.
     showStep(model.onboardingStep());
-    settle();
+    transition_.setValue(1);
+    placeSteps();
     refreshFooter();
 }
 

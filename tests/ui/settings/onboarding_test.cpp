@@ -221,6 +221,9 @@ TEST(Onboarding, StepsSlideInUnlessMotionIsReduced)
         setMotionFrozen(false);
         setReduceMotionOverride(reduce);
         Onboarding o;
+        // The first step is there at once.
+        EXPECT_EQ(o.view->step()->x(), 0);
+        EXPECT_EQ(o.view->step()->graphicsEffect(), nullptr);
         QTest::keyClick(o.view.get(), Qt::Key_Return);
         QCoreApplication::processEvents();
         QWidget *step = o.view->step();
