@@ -91,7 +91,7 @@ OnboardingView::OnboardingView(AppModel &model, Scheduler &scheduler, std::funct
     connect(back_, &QAbstractButton::clicked, this, [this] { back(); });
     connect(primary_, &QAbstractButton::clicked, this, [this] { next(); });
     // Window keys; a shortcut field that listens takes every key before them.
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
         connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { next(); });
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
         if (OnboardingPresenter::step(model_.onboardingStep()).showsBack)

@@ -237,7 +237,7 @@ TEST(Onboarding, StepsSlideInUnlessMotionIsReduced)
             EXPECT_EQ(step->x(), 0);
         else
             EXPECT_GT(step->x(), 0);
-        QTest::qWaitFor([&] { return !o.view->leavingStep(); }, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !o.view->leavingStep(); }, 2000));
         EXPECT_EQ(step->x(), 0);
         EXPECT_EQ(step->graphicsEffect(), nullptr);
     }

@@ -304,7 +304,7 @@ TEST(SettingsView, NoSourcesAndNoMicrophones)
     w.choose(SettingsTab::recording);
     auto *pane = w.pane<RecordingSettings>();
     ASSERT_NE(pane->refreshTask(), nullptr);
-    QTest::qWaitFor([&] { return pane->refreshTask()->isFinished(); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->refreshTask()->isFinished(); }));
     settle();
     EXPECT_TRUE(w.model->sources().isEmpty());
     EXPECT_EQ(pane->displayMenu()->text(), "No screen found");
