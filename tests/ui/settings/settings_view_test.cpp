@@ -323,7 +323,7 @@ TEST(SettingsView, NoSourcesAndNoMicrophones)
 
 TEST(SettingsView, LaunchAtLoginActsOnTheAutostartEntry)
 {
-    SettingsWindow w;
+    SettingsWindow w(true);
     const QString entry = w.fixture.dir.filePath("config/autostart/app.quillstead.Quillstead.desktop");
     auto *general = w.pane<GeneralSettings>();
     EXPECT_FALSE(general->launchSwitch()->isChecked());
@@ -347,11 +347,24 @@ TEST(SettingsView, LaunchAtLoginActsOnTheAutostartEntry)
     EXPECT_FALSE(w.model->launchAtLogin());
     EXPECT_FALSE(QFileInfo::exists(entry));
     EXPECT_FALSE(w.model->toast().has_value());
+
+    // A sample model leaves the desktop's entry alone, there or not.
+    SettingsWindow sample;
+    qstest::writeFile(w.fixture.dir.filePath("sample.desktop"), "[Desktop Entry]\n");
+    SettingsEnvironment environment = sample.environment();
+    environment.launchAtLogin = LaunchAtLogin(w.fixture.dir.filePath("sample.desktop"));
+    GeneralSettings pane(*sample.model, environment);
+    EXPECT_FALSE(sample.model->launchAtLogin());
+    pane.launchSwitch()->click();
+    EXPECT_TRUE(sample.model->launchAtLogin());
+    pane.launchSwitch()->click();
+    EXPECT_FALSE(sample.model->launchAtLogin());
+    EXPECT_TRUE(QFileInfo::exists(w.fixture.dir.filePath("sample.desktop")));
 }
 
 TEST(SettingsView, LaunchAtLoginFailureLeavesTheSwitchOffWithAToast)
 {
-    SettingsWindow w;
+    SettingsWindow w(true);
     // A file where the autostart folder should be: the entry can't be written.
     ASSERT_TRUE(QDir(w.fixture.dir.path()).mkpath("config"));
     qstest::writeFile(w.fixture.dir.filePath("config/autostart"), "not a folder");
