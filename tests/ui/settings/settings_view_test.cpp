@@ -273,9 +273,10 @@ TEST(SettingsView, MicrophoneChoiceMovesTheMeterOnlyWhileThePanelMeters)
     RecordingSettings pane(*model);
     pane.show();
     settle();
-    model->setMicrophones({{"usb", "USB microphone"}, {"desk", "Desk microphone"}});
+    model->setMicrophones({{"usb", "USB microphone"}, {"desk", "Desk & room microphone"}});
     settle();
     ASSERT_EQ(pane.microphoneMenu()->menu()->actions().size(), 2);
+    EXPECT_EQ(menuItem(pane.microphoneMenu(), 1)->text(), "Desk && room microphone"); // no mnemonic
 
     menuItem(pane.microphoneMenu(), 1)->trigger();
     EXPECT_EQ(model->selectedMicID(), QStringLiteral("desk"));
