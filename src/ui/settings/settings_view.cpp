@@ -4,7 +4,7 @@
 #include "design/shape.h"
 #include "ui/kit/text_label.h"
 #include "ui/settings/settings_about.h"
-#include "ui/settings/settings_account_stand_in.h"
+#include "ui/settings/account_panel.h"
 #include "ui/settings/settings_ai.h"
 #include "ui/settings/settings_captions.h"
 #include "ui/settings/settings_controls.h"
@@ -79,14 +79,14 @@ SettingsView::SettingsView(AppModel &model, LectureStore &store, Scheduler &sche
     showTab(model.settingsTab());
 }
 
-QWidget *SettingsView::makePane(SettingsTab tab, AppModel &model, LectureStore &store, Scheduler &scheduler,
+QWidget *SettingsView::makePane(SettingsTab tab, AppModel &model, LectureStore &store,
                                 const SettingsEnvironment &environment)
 {
     switch (tab) {
     case SettingsTab::general: return new GeneralSettings(model, environment);
     case SettingsTab::recording: return new RecordingSettings(model);
     case SettingsTab::captions: return new CaptionSettings(model);
-    case SettingsTab::account: return new AccountPanelStandIn(model, store, scheduler);
+    case SettingsTab::account: return new AccountPanel(model, store);
     case SettingsTab::ai: return new AISettings(model);
     case SettingsTab::transcription: return new TranscriptionSettings(model);
     case SettingsTab::about: return new AboutSettings(environment);
@@ -98,7 +98,7 @@ void SettingsView::showTab(SettingsTab tab)
 {
     delete pane_;
     paneTab_ = tab;
-    pane_ = makePane(tab, model_, store_, scheduler_, environment_);
+    pane_ = makePane(tab, model_, store_, environment_);
     pane_->setMaximumWidth(kPaneWidth);
     QSizePolicy policy = pane_->sizePolicy();
     policy.setHorizontalPolicy(QSizePolicy::Expanding);

@@ -41,7 +41,7 @@ public:
     SettingsTab paneTab() const { return paneTab_; }
 
     // The pane of a tab, as the view builds it.
-    static QWidget *makePane(SettingsTab tab, AppModel &model, LectureStore &store, Scheduler &scheduler,
+    static QWidget *makePane(SettingsTab tab, AppModel &model, LectureStore &store,
                              const SettingsEnvironment &environment);
 
 protected:
