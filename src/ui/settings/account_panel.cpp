@@ -130,9 +130,13 @@ SignInPanel::SignInPanel(AppModel &model, QWidget *parent) : QWidget(parent), mo
 {
     auto *content = new QWidget;
     QVBoxLayout *inner = column(content, 16);
+    // A row, so the form's height follows the width it is given, at most 400.
+    auto *formRow = new QHBoxLayout;
     form_ = new SignInForm(model_, SignInForm::Layout::compact, content);
     form_->setMaximumWidth(400);
-    inner->addWidget(form_);
+    formRow->addWidget(form_, 1);
+    formRow->addStretch(0);
+    inner->addLayout(formRow);
     message_ = new QWidget(content);
     QVBoxLayout *message = column(message_, 16);
     title_ = new TextLabel(QString(), TypeStyle::h2, ColorToken::ink, message_);

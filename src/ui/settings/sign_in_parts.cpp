@@ -60,7 +60,11 @@ void SymbolLine::setText(const QString &text)
     updateGeometry();
 }
 
-double SymbolLine::symbolBox() const { return symbolSide(textStyle(label_->style(), typeScale(this)).pointSizeF()); }
+double SymbolLine::symbolBox() const
+{
+    const QFont font = textStyle(label_->style(), typeScale(this));
+    return symbolSide(font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF());
+}
 
 QSize SymbolLine::sizeHint() const
 {

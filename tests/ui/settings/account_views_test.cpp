@@ -10,6 +10,7 @@
 #include "ui/settings/account_panel.h"
 #include "ui/settings/account_parts.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QPushButton>
@@ -46,11 +47,12 @@ TEST(AccountCardView, FollowsTheAccountInTheStore)
     AccountFixture f;
     auto model = f.make(true, AccountFixture::Server::configured, AccountFixture::Session::stored);
     AccountCard card(*model, *model->store());
-    card.resize(220, 120);
+    card.setFixedWidth(220);
+    card.show();
 
     model->store()->setAccount(named("teacher@school.in", std::nullopt));
     card.gate()->flush();
-    EXPECT_FALSE(card.isHidden());
+    EXPECT_TRUE(card.isVisible());
     EXPECT_EQ(card.nameLine()->text(), "teacher@school.in");
     EXPECT_TRUE(card.emailLine()->isHidden());
     EXPECT_EQ(card.initials()->letters(), "T");
@@ -66,7 +68,7 @@ TEST(AccountCardView, FollowsTheAccountInTheStore)
     model->store()->setAccount(named("a.very.long.address.of.a.teacher@an-unusually-long-school-name.example.in",
                                      std::nullopt));
     card.gate()->flush();
-    card.resize(220, card.height());
+    QApplication::sendPostedEvents();
     const QString shown = card.nameLine()->shownText();
     EXPECT_TRUE(shown.startsWith("a.very")) << qPrintable(shown);
     EXPECT_TRUE(shown.endsWith(".in")) << "cut in the middle: " << qPrintable(shown);
@@ -92,11 +94,20 @@ TEST(AccountCardView, AbsentForASampleModelAndSignedOutWithoutASession)
 
     AccountFixture g;
     auto model = g.make(true);
-    AccountCard card(*model, *model->store());
-    EXPECT_FALSE(card.isHidden());
-    EXPECT_EQ(card.stateLine()->text(), "Not signed in");
-    EXPECT_FALSE(card.signInButton()->isHidden());
-    EXPECT_FALSE(card.signOutButton()->isVisibleTo(&card));
+    QWidget sidebar;
+    auto *card = new AccountCard(*model, *model->store(), &sidebar);
+    sidebar.show();
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->stateLine()->text(), "Not signed in");
+    EXPECT_FALSE(card->signInButton()->isHidden());
+    EXPECT_FALSE(card->signOutButton()->isVisibleTo(card));
+
+    model->setShowsSampleData(true);
+    card->gate()->flush();
+    EXPECT_FALSE(card->isVisible()) << "switching to sample data removes the card";
+    model->setShowsSampleData(false);
+    card->gate()->flush();
+    EXPECT_TRUE(card->isVisible()) << "and leaving it shows the card again";
 }
 
 TEST(AccountCardView, OnlySignOutInTheConfirmationSignsOut)
@@ -166,7 +177,7 @@ TEST(AccountPanelView, BodiesByAccountAndServer)
         AccountPanel panel(*model, *model->store());
         EXPECT_EQ(panel.body(), qs::AccountPanelBody::signInPanel);
         EXPECT_FALSE(panel.signInPanel()->form()->isHidden());
-        EXPECT_EQ(panel.signInPanel()->form()->layout(), qs::SignInForm::Layout::compact);
+        EXPECT_EQ(panel.signInPanel()->form()->layoutKind(), qs::SignInForm::Layout::compact);
     }
     {
         SCOPED_TRACE("a session whose account cannot load; Sign out needs no confirmation");
