@@ -26,7 +26,6 @@ namespace {
 constexpr double kMarkSize = 132;
 constexpr double kNamePoints = 64;
 constexpr double kTaglinePoints = 24;
-constexpr double kSlide = 10;
 
 const Animation &entrance(bool reduced)
 {
@@ -34,13 +33,11 @@ const Animation &entrance(bool reduced)
     return reduced ? Motion::fade() : spring;
 }
 
+// Animation offers no ease-out curve; the 0.45 s ease-in-out stands in.
 const Animation &leaving(bool reduced)
 {
-    static const Animation easeOut = [] {
-        Animation a = Animation::easeInOut(0.45);
-        return a;
-    }();
-    return reduced ? Motion::fade() : easeOut;
+    static const Animation ease = Animation::easeInOut(0.45);
+    return reduced ? Motion::fade() : ease;
 }
 
 QFont nameFont()
@@ -185,22 +182,20 @@ void LaunchIntro::paintEvent(QPaintEvent *)
     const double total = kMarkSize + 24 + titleHeight + 24 + lineHeight;
     double y = area.center().y() - total / 2;
 
-    // The mark grows from 0.82 about its centre, unless motion is reduced.
-    const double mark = progress(0);
+    // The mark grows about its centre.
+    const IntroBlockLook mark = introBlockLook(IntroBlock::mark, progress(0), reduced);
     painter.save();
-    painter.setOpacity(std::clamp(mark, 0.0, 1.0));
-    const QPointF markCenter(area.center().x(), y + kMarkSize / 2);
-    const double scale = reduced ? 1.0 : 0.82 + 0.18 * mark;
-    painter.translate(markCenter);
-    painter.scale(scale, scale);
+    painter.setOpacity(mark.opacity);
+    painter.translate(QPointF(area.center().x(), y + kMarkSize / 2));
+    painter.scale(mark.scale, mark.scale);
     BrandArt::paintBrandMark(painter, QPointF(-kMarkSize / 2, -kMarkSize / 2), kMarkSize);
     painter.restore();
     y += kMarkSize + 24;
 
-    const double title = progress(1);
+    const IntroBlockLook title = introBlockLook(IntroBlock::title, progress(1), reduced);
     painter.save();
-    painter.setOpacity(std::clamp(title, 0.0, 1.0));
-    const double titleShift = reduced ? 0 : kSlide * (1 - title);
+    painter.setOpacity(title.opacity);
+    const double titleShift = title.slide;
     painter.setFont(nameFont());
     painter.setPen(Palette::ink());
     painter.drawText(QRectF(area.left(), y + titleShift, area.width(), nameMetrics.height()), Qt::AlignHCenter,
@@ -211,10 +206,10 @@ void LaunchIntro::paintEvent(QPaintEvent *)
     painter.restore();
     y += titleHeight + 24;
 
-    const double last = progress(2);
+    const IntroBlockLook last = introBlockLook(IntroBlock::line, progress(2), reduced);
     painter.save();
-    painter.setOpacity(std::clamp(last, 0.0, 1.0));
-    const double lineShift = reduced ? 0 : kSlide * (1 - last);
+    painter.setOpacity(last.opacity);
+    const double lineShift = last.slide;
     text.paint(painter, QPointF(area.center().x() - lineWidth / 2, y + lineShift), lineWidth, Palette::muted());
     painter.restore();
 }

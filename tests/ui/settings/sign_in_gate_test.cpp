@@ -2,6 +2,9 @@
 
 #include "ui/kit/scheduler.h"
 #include "ui/settings/sign_in_gate.h"
+#include "ui/settings/sign_in_screen.h"
+#include "ui/settings/sign_in_showcase.h"
+#include "ui/views/tagline.h"
 
 #include <QAccessible>
 #include <QSignalSpy>
@@ -138,4 +141,24 @@ TEST(SignInGateView, LeavingTheScreenCancelsTheSequence)
     f.scheduler.advance(5000);
     EXPECT_FALSE(f.model->introShown()) << "a hidden introduction never ends by itself";
     EXPECT_EQ(f.scheduler.pending(), 0);
+}
+
+TEST(SignInGateView, TheIntroductionAndTheShowcaseReadAsOneElementEach)
+{
+    GateFixture f;
+    f.show();
+    QAccessibleInterface *intro = QAccessible::queryAccessibleInterface(f.gate->intro());
+    ASSERT_TRUE(intro);
+    EXPECT_EQ(intro->childCount(), 0);
+    const QString spoken = intro->text(QAccessible::Name);
+    EXPECT_TRUE(spoken.startsWith("Quillstead")) << qPrintable(spoken);
+    EXPECT_TRUE(spoken.contains(qs::Tagline::spoken()));
+    EXPECT_TRUE(spoken.endsWith(
+        "Record a class on your computer and turn it into study notes, short reels and captions."));
+
+    QAccessibleInterface *showcase = QAccessible::queryAccessibleInterface(f.gate->screen()->showcase());
+    ASSERT_TRUE(showcase);
+    EXPECT_EQ(showcase->childCount(), 0) << "none of the drawn texts is read on its own";
+    EXPECT_EQ(showcase->text(QAccessible::Name),
+              qs::Tagline::spoken() + " One recording becomes study notes, short reels and captions.");
 }
