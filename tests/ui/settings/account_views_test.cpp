@@ -10,6 +10,7 @@
 #include "ui/settings/account_panel.h"
 #include "ui/settings/account_parts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QJsonDocument>
 #include <QMessageBox>
@@ -58,6 +59,9 @@ TEST(AccountCardView, FollowsTheAccountInTheStore)
     EXPECT_EQ(card.initials()->letters(), "T");
     EXPECT_EQ(card.accountButton()->text(), "Add your name");
     EXPECT_EQ(card.identityRow()->accessibleName(), "Signed in as teacher@school.in");
+    QAccessibleInterface *monogram = QAccessible::queryAccessibleInterface(card.initials());
+    ASSERT_TRUE(monogram);
+    EXPECT_TRUE(monogram->state().invisible) << "screen readers skip the monogram";
 
     model->store()->setAccount(named("teacher@school.in", "Asha Rani Verma"));
     card.gate()->flush();
