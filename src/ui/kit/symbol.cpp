@@ -48,6 +48,7 @@ constexpr SymbolEntry kSymbols[] = {
     {Symbol::exclamationmarkTriangle, "exclamationmark.triangle", "warning"},
     {Symbol::exclamationmarkTriangleFill, "exclamationmark.triangle.fill", "warning"},
     {Symbol::folderFill, "folder.fill", "folder"},
+    {Symbol::forward, "forward", "fast-forward"},
     {Symbol::gearshape, "gearshape", "gear"},
     {Symbol::hare, "hare", "rabbit"},
     {Symbol::info, "info", "info-mark"},

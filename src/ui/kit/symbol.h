@@ -46,6 +46,7 @@ enum class Symbol {
     exclamationmarkTriangle,
     exclamationmarkTriangleFill,
     folderFill,
+    forward,
     gearshape,
     hare,
     info,
