@@ -200,23 +200,23 @@ std::unique_ptr<QWidget> accountSheet()
     page->addSection(QStringLiteral("Account settings"));
     {
         AppModel &m = page->model(true, Server::configured, Session::stored, asha);
-        page->addWide(QStringLiteral("signed in, with the name group"), new AccountPanel(m, *m.store()), 640);
+        page->addWide(QStringLiteral("signed in, with the name group"), new AccountPanel(m, *m.store(), page->scheduler()), 640);
     }
     {
         AppModel &m = page->model(false);
-        page->addWide(QStringLiteral("sample account"), new AccountPanel(m, *m.store()), 640);
+        page->addWide(QStringLiteral("sample account"), new AccountPanel(m, *m.store(), page->scheduler()), 640);
     }
     {
         AppModel &m = page->model(true, Server::configured, Session::stored);
-        page->addWide(QStringLiteral("can't reach the server"), new AccountPanel(m, *m.store()), 640);
+        page->addWide(QStringLiteral("can't reach the server"), new AccountPanel(m, *m.store(), page->scheduler()), 640);
     }
     {
         AppModel &m = page->model(true);
-        page->addWide(QStringLiteral("sign-in form"), new AccountPanel(m, *m.store()), 640);
+        page->addWide(QStringLiteral("sign-in form"), new AccountPanel(m, *m.store(), page->scheduler()), 640);
     }
     {
         AppModel &m = page->model(true, Server::none);
-        page->addWide(QStringLiteral("no server"), new AccountPanel(m, *m.store()), 640);
+        page->addWide(QStringLiteral("no server"), new AccountPanel(m, *m.store(), page->scheduler()), 640);
     }
     return page;
 }

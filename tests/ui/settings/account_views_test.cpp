@@ -4,6 +4,7 @@
 #include "ui/kit/ink_text_field.h"
 #include "ui/kit/link_button.h"
 #include "ui/kit/primary_button.h"
+#include "ui/kit/scheduler.h"
 #include "ui/kit/secondary_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/settings/account_card.h"
@@ -32,6 +33,9 @@ Account named(const QString &email, std::optional<QString> name)
     a.name = std::move(name);
     return a;
 }
+
+// The panes take the scheduler; the account views start no timers.
+qs::ManualScheduler scheduler;
 
 QPushButton *boxButton(QMessageBox *box, const QString &text)
 {
@@ -156,7 +160,7 @@ TEST(AccountPanelView, BodiesByAccountAndServer)
         SCOPED_TRACE("sample model: the sample account, no name group");
         AccountFixture f;
         auto model = f.make(false);
-        AccountPanel panel(*model, *model->store());
+        AccountPanel panel(*model, *model->store(), scheduler);
         EXPECT_EQ(panel.body(), qs::AccountPanelBody::signedIn);
         EXPECT_FALSE(panel.identityRow()->isHidden());
         EXPECT_EQ(panel.nameLine()->text(), model->store()->account().creator()->displayName());
@@ -169,7 +173,7 @@ TEST(AccountPanelView, BodiesByAccountAndServer)
         SCOPED_TRACE("no server");
         AccountFixture f;
         auto model = f.make(true, AccountFixture::Server::none);
-        AccountPanel panel(*model, *model->store());
+        AccountPanel panel(*model, *model->store(), scheduler);
         EXPECT_EQ(panel.signInPanel()->body(), qs::SignInPanelBody::noServer);
         EXPECT_TRUE(panel.signInPanel()->form()->isHidden());
         EXPECT_EQ(panel.signInPanel()->titleLabel()->text(), "Sign in to Quillstead");
@@ -178,7 +182,7 @@ TEST(AccountPanelView, BodiesByAccountAndServer)
         SCOPED_TRACE("a server and no session");
         AccountFixture f;
         auto model = f.make(true);
-        AccountPanel panel(*model, *model->store());
+        AccountPanel panel(*model, *model->store(), scheduler);
         EXPECT_EQ(panel.body(), qs::AccountPanelBody::signInPanel);
         EXPECT_FALSE(panel.signInPanel()->form()->isHidden());
         EXPECT_EQ(panel.signInPanel()->form()->layoutKind(), qs::SignInForm::Layout::compact);
@@ -187,7 +191,7 @@ TEST(AccountPanelView, BodiesByAccountAndServer)
         SCOPED_TRACE("a session whose account cannot load; Sign out needs no confirmation");
         AccountFixture f;
         auto model = f.make(true, AccountFixture::Server::configured, AccountFixture::Session::stored);
-        AccountPanel panel(*model, *model->store());
+        AccountPanel panel(*model, *model->store(), scheduler);
         EXPECT_EQ(panel.signInPanel()->body(), qs::SignInPanelBody::unreachable);
         EXPECT_EQ(panel.signInPanel()->titleLabel()->text(), "Can't reach the server");
         EXPECT_TRUE(panel.signInPanel()->bodyLabel()->text().startsWith("You're signed in."));
@@ -203,7 +207,7 @@ TEST(AccountPanelView, TryAgainShowsTheAccountWhenTheServerAnswers)
 {
     AccountFixture f;
     auto model = f.make(true, AccountFixture::Server::configured, AccountFixture::Session::stored);
-    AccountPanel panel(*model, *model->store());
+    AccountPanel panel(*model, *model->store(), scheduler);
     f.server.answer("v1/account", 200, accountJson("a@b.c", "Asha"));
     panel.resize(600, 500);
     panel.show();
@@ -223,7 +227,7 @@ TEST(AccountPanelView, TheNameFieldFollowsTheSavedNameAndKeepsAFailedOne)
     AccountFixture f;
     auto model = f.make(true, AccountFixture::Server::configured, AccountFixture::Session::stored);
     model->store()->setAccount(named("a@b.c", "Asha"));
-    AccountPanel panel(*model, *model->store());
+    AccountPanel panel(*model, *model->store(), scheduler);
     panel.resize(640, 500);
     panel.show();
     qs::NameGroup *group = panel.nameGroup();

@@ -98,7 +98,7 @@ TEST(AccountWithServer, SignInRenameAndSignOut)
     auto *column = new QVBoxLayout(&window);
     auto *gate = new qs::SignInGate(*model, scheduler);
     auto *card = new qs::AccountCard(*model, *model->store());
-    auto *panel = new qs::AccountPanel(*model, *model->store());
+    auto *panel = new qs::AccountPanel(*model, *model->store(), scheduler);
     column->addWidget(gate, 1);
     column->addWidget(card);
     column->addWidget(panel);
