@@ -161,9 +161,8 @@ void LaunchIntro::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-TextBlock LaunchIntro::line(double width) const
+TextBlock LaunchIntro::line() const
 {
-    Q_UNUSED(width);
     return TextBlock(SignInTexts::introLine, textStyle(TypeStyle::body, typeScale(this)), Qt::AlignHCenter);
 }
 
@@ -176,7 +175,7 @@ void LaunchIntro::paintEvent(QPaintEvent *)
     const QFontMetricsF nameMetrics(nameFont());
     const double taglineHeight = TaglineArt::size(kTaglinePoints).height();
     const double titleHeight = nameMetrics.height() + 12 + taglineHeight;
-    const TextBlock text = line(area.width());
+    const TextBlock text = line();
     const double lineWidth = std::min(area.width(), text.idealWidth());
     const double lineHeight = text.heightForWidth(std::max(1.0, lineWidth));
     const double total = kMarkSize + 24 + titleHeight + 24 + lineHeight;

@@ -46,7 +46,7 @@ protected:
 private:
     void schedule(size_t stage);
     void setStep(int step);
-    TextBlock line(double width) const;
+    TextBlock line() const;
 
     Scheduler &scheduler_;
     std::function<void()> done_;
