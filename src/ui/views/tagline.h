@@ -8,7 +8,7 @@ namespace qs {
 // highlight colour wherever the tagline is shown.
 namespace Tagline {
 inline const QString first = QStringLiteral("You teach.");
-inline const QString second = QStringLiteral("We make the notes.");
+inline const QString second = QStringLiteral("Notes follow.");
 // Both sentences as one line, for screen readers.
 inline QString spoken() { return first + QLatin1Char(' ') + second; }
 } // namespace Tagline
