@@ -13,9 +13,9 @@
 #include "ui/library/notes_index_view.h"
 #include "ui/library/reels_index_view.h"
 #include "ui/library/sidebar.h"
-#include "ui/library/sign_in_gate_stand_in.h"
 #include "ui/settings/account_card.h"
 #include "ui/settings/settings_view.h"
+#include "ui/settings/sign_in_gate.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -78,7 +78,7 @@ QWidget *MainWindowView::makeContent(const RouteChoice &route)
 {
     const QString id = route.lecture ? route.lecture->toString(QUuid::WithoutBraces) : QString();
     switch (route.route) {
-    case Route::signInGate: return new SignInGateStandIn(model_, scheduler_);
+    case Route::signInGate: return new SignInGate(model_, scheduler_);
     case Route::library: return new LibraryView(model_, store_, scheduler_);
     case Route::notesIndex: return new NotesIndexView(model_, store_);
     case Route::reelsIndex: return new ReelsIndexView(model_, store_);
