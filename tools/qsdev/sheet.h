@@ -18,6 +18,9 @@ struct Sheet {
     QString name;
     QString summary;
     std::function<std::unique_ptr<QWidget>()> build;
+    // What "qsdev view NAME" opens instead of the page, for screens that run:
+    // over sample data, or with "--live" over the real recording engine.
+    std::function<std::unique_ptr<QWidget>(bool live)> view = {};
 };
 
 void addSheet(Sheet sheet);

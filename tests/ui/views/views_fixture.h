@@ -45,6 +45,8 @@ struct ModelFixture {
     std::vector<QStringList> revealed;
     qint64 freeBytes = 7'000'000'000;
     std::shared_ptr<qs::LectureStore> store; // none: the model's own
+    std::shared_ptr<qs::LevelMeter> meter = std::make_shared<NullMeter>();
+    std::shared_ptr<qs::TranscriptionService> transcriber;
 
     std::unique_ptr<qs::AppModel> make(bool live)
     {
@@ -56,7 +58,7 @@ struct ModelFixture {
             settingsOpened.push_back(p);
             return true;
         };
-        seams.levelMonitor = std::make_shared<NullMeter>();
+        seams.levelMonitor = meter;
         seams.moveToTrash = [](const QString &) {};
         seams.revealFiles = [this](const QStringList &paths) { revealed.push_back(paths); };
         qs::AppModel::Collaborators c;
@@ -64,6 +66,7 @@ struct ModelFixture {
             c.engine = std::make_shared<NullEngine>();
         c.defaults = settings;
         c.store = store;
+        c.transcriber = transcriber;
         auto states_ = states;
         auto requests_ = requests;
         auto reads = screenReads;
