@@ -9,9 +9,9 @@
 //     more than 2 frames behind the sound clock.
 //
 // Run it inside scripts/test-env (the sound server is the clock), pinned to the
-// cores to compare on: taskset -c 0-7 scripts/test-env build/bench/ui/player/bench_player
+// cores to compare on: taskset -c 0-7 scripts/test-env build/bench/ui/player/bench_ui_player
 //
-//   bench_player [--keep DIR] [--seconds S]
+//   bench_ui_player [--keep DIR] [--seconds S]
 //
 // DIR keeps the class, and a class already there is used again; S is how long
 // it plays (20 by default).
@@ -200,7 +200,7 @@ int main(int argc, char **argv)
         else if (args[i] == QStringLiteral("--seconds") && i + 1 < args.size())
             seconds = args[++i].toDouble();
         else {
-            QTextStream(stderr) << "usage: bench_player [--keep DIR] [--seconds S]\n";
+            QTextStream(stderr) << "usage: bench_ui_player [--keep DIR] [--seconds S]\n";
             return 2;
         }
     }
