@@ -5,9 +5,9 @@
 #include "design/shape.h"
 #include "ui/kit/toast.h"
 #include "ui/lecture/processing_view.h"
+#include "ui/lecture/recorded_lecture_view.h"
 #include "ui/library/library_view.h"
 #include "ui/library/notes_index_view.h"
-#include "ui/library/recorded_lecture_view_stand_in.h"
 #include "ui/library/reels_index_view.h"
 #include "ui/library/sample_class_view_stand_in.h"
 #include "ui/library/settings_view_stand_in.h"
@@ -76,7 +76,7 @@ QWidget *MainWindowView::makeContent(const RouteChoice &route)
     case Route::notesIndex: return new NotesIndexView(model_, store_);
     case Route::reelsIndex: return new ReelsIndexView(model_, store_);
     case Route::settings: return new SettingsViewStandIn(model_, store_, scheduler_, true);
-    case Route::recordedLecture: return new RecordedLectureViewStandIn(model_, store_, scheduler_, id);
+    case Route::recordedLecture: return new RecordedLectureView(model_, store_, scheduler_, id);
     case Route::lectureDetail: return new SampleClassViewStandIn(model_, store_, scheduler_, id);
     case Route::processing: return new ProcessingView(model_, store_, scheduler_, id);
     }
