@@ -330,8 +330,13 @@ MenuBarPanel::MenuBarPanel(AppModel &model, std::function<void()> openLibrary, s
             action();
     });
 
+    // The watcher's host is a child, so it follows the panel's window also
+    // when the panel is that window itself.
+    auto *watched = new QWidget(this);
+    watched->setFixedSize(0, 0);
+    watched->hide();
     new WindowVisibility(
-        this,
+        watched,
         [owner] {
             if (owner)
                 owner->panelDidOpen();

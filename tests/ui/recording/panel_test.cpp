@@ -241,3 +241,21 @@ TEST(MenuBarPanel, TitleFieldIsBoundBothWays)
     EXPECT_EQ(panel.titleField()->text(), "Graphs");
     EXPECT_EQ(panel.titleField()->placeholderText(), "e.g. Recursion: notes for tomorrow");
 }
+
+// The panel's window becoming active opens the level meter; hiding it closes it.
+TEST(MenuBarPanel, OpeningAndClosingTellTheModel)
+{
+    RecordingFixture f;
+    auto model = f.make(true);
+    MenuBarPanel panel(*model, {}, {});
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    QTest::qWait(10);
+    EXPECT_TRUE(model->panelTimer());
+    EXPECT_FALSE(f.meter->starts.empty());
+    panel.hide();
+    QTest::qWait(10);
+    EXPECT_FALSE(model->panelTimer());
+    EXPECT_GE(f.meter->stops, 1);
+}
