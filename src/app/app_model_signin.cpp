@@ -3,6 +3,7 @@
 #include "library/lecture_meta.h"
 #include "library/server_access.h"
 #include "platform/qs_error.h"
+#include "platform/trim.h"
 
 #include <QCoroFuture>
 #include <QThreadPool>
@@ -68,18 +69,6 @@ ErrorText describeError(const std::exception_ptr &error, const QString &fallback
     } catch (...) {
     }
     return {-1, userMessage(error, fallback)};
-}
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 // The token of a sign-in link, compared as written: the scheme exactly

@@ -1,7 +1,5 @@
 #include "library/grapheme.h"
 
-#include <QTextBoundaryFinder>
-
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -76,6 +74,19 @@ qsizetype graphemeCount(const QString &text)
     return count;
 }
 
+QString firstGrapheme(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    if (isSimple(text))
+        return text.left(1);
+    Breaks breaks(text);
+    if (!breaks.it)
+        return text.left(1);
+    const int32_t end = breaks.it->following(0);
+    return text.left(end == icu::BreakIterator::DONE ? text.size() : end);
+}
+
 QString lastGrapheme(const QString &text)
 {
     if (text.isEmpty())
@@ -113,10 +124,7 @@ QString capitalised(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype first = finder.toNextBoundary();
-    if (first <= 0)
-        first = text.size();
+    const qsizetype first = firstGrapheme(text).size();
     UErrorCode status = U_ZERO_ERROR;
     QString upper(first * 3 + 4, Qt::Uninitialized);
     const int32_t length = u_strToUpper(reinterpret_cast<UChar *>(upper.data()), int32_t(upper.size()),

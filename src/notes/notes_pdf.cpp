@@ -348,6 +348,12 @@ QFont NotesPDF::font(FontFace face, double size, double letterSpacing)
     return font;
 }
 
+std::unique_ptr<QTextLayout> NotesPDF::textLayout(const QString &text, const QFont &font, double width,
+                                                  double lineSpacing, Qt::Alignment alignment, bool wrap)
+{
+    return laidOut(text, font, width, lineSpacing, alignment, wrap);
+}
+
 double NotesPDF::blockHeight(const QString &text, const QFont &font, double width, double lineSpacing)
 {
     double height = 0;

@@ -11,10 +11,12 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QPainter;
+class QTextLayout;
 
 namespace qs {
 
@@ -99,6 +101,11 @@ public:
     static QFont font(FontFace face, double size, double letterSpacing = 0);
     // Bounding height of text wrapped at width, rounded up to a whole point, plus 1.
     static double blockHeight(const QString &text, const QFont &font, double width, double lineSpacing = 0);
+    // Text laid out as on the page, where a point is a pixel: lines of width,
+    // lineSpacing apart, leading included. Previews draw it under their scale.
+    static std::unique_ptr<QTextLayout> textLayout(const QString &text, const QFont &font, double width,
+                                                   double lineSpacing = 0, Qt::Alignment alignment = Qt::AlignLeft,
+                                                   bool wrap = true);
     // Width of one unwrapped line.
     static double lineWidth(const QString &text, const QFont &font);
 

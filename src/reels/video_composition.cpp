@@ -2,6 +2,7 @@
 
 #include "design/color_token.h"
 #include "design/font_registry.h"
+#include "platform/trim.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -161,18 +162,6 @@ QPoint placed(double left, double bottom, const QImage &image, int frameHeight)
     const int x = int(std::round(left));
     const int y = int(std::round(bottom));
     return {x, frameHeight - y - image.height()};
-}
-
-QString trimmedSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 } // namespace
@@ -388,7 +377,7 @@ std::vector<Layer> upperLayers(double t, const RenderPlan &plan, QSize size, Ove
     }
 
     if (plan.title && t < 2) {
-        const QString title = trimmedSpacesAndTabs(*plan.title);
+        const QString title = trimSpacesAndTabs(*plan.title);
         if (!title.isEmpty()) {
             QImage image = overlays.card(title, 76 * r, ColorToken::highlight, 0.84 * W);
             const double k = portrait ? 0.82 : 0.85;

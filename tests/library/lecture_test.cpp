@@ -131,6 +131,9 @@ TEST(Graphemes, CountsUserPerceivedCharacters)
     EXPECT_EQ(lastGrapheme(QString::fromUtf8("ok👨‍👩‍👧")), QString::fromUtf8("👨‍👩‍👧"));
     EXPECT_EQ(lastGrapheme(QString::fromUtf8("है।")), QString::fromUtf8("।"));
     EXPECT_EQ(lastGrapheme(""), "");
+    EXPECT_EQ(firstGrapheme(QString::fromUtf8("👨‍👩‍👧ok")), QString::fromUtf8("👨‍👩‍👧"));
+    EXPECT_EQ(firstGrapheme(QString::fromUtf8("e\u0301cole")), QString::fromUtf8("e\u0301"));
+    EXPECT_EQ(firstGrapheme(""), "");
 }
 
 TEST(Graphemes, CapitalisedTakesTheFirstUserPerceivedCharacterOnly)

@@ -1,6 +1,6 @@
 // qsdev class: one class taught on an X display and run through the whole system.
-#include "class_hub.h"
-#include "class_scene.h"
+#include "classroom/model_hub.h"
+#include "classroom/scene.h"
 #include "command.h"
 
 #include "app/app_model.h"
@@ -30,6 +30,7 @@
 namespace {
 
 using namespace qsdev;
+using namespace classroom;
 using qs::AppModel;
 
 const QString kMicrophone = QStringLiteral("qs_mic");

@@ -1,21 +1,16 @@
 #include "command.h"
 #include "sheet.h"
 
-#include "design/font_registry.h"
 #include "design/reduce_motion.h"
-#include "design/shape.h"
 #include "platform/qs_error.h"
 #include "ui/kit/animator.h"
+#include "ui/kit/widget_picture.h"
+#include "ui/screenshots/sample_context.h"
+#include "ui/screenshots/screenshot_renderer.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QImageWriter>
-#include <QPainter>
-#include <QSaveFile>
 #include <QScrollArea>
-#include <QStyleFactory>
-
-#include <cmath>
 
 namespace {
 
@@ -27,41 +22,13 @@ const qsdev::Sheet *findSheet(const QString &name)
     return nullptr;
 }
 
-// The application's look: Fusion with the light palette, fonts registered.
-void prepareApplication()
-{
-    qs::FontRegistry::registerAll();
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette palette = QApplication::palette();
-    qs::applyWindowBackground(palette);
-    QApplication::setPalette(palette);
-}
-
-QImage renderPage(QWidget &page, double ratio)
-{
-    const QSize size = page.size();
-    QImage image(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    QPainter painter(&image);
-    qs::paintWindowBackground(painter, QRectF(QPointF(0, 0), size));
-    page.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.end();
-    return image;
-}
-
 void writePng(const QImage &image, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw qs::FileError(QStringLiteral("Couldn't write “%1”: %2").arg(path, file.errorString()));
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        throw qs::FileError(QStringLiteral("Couldn't write “%1”: %2").arg(path, writer.errorString()));
-    }
-    if (!file.commit())
-        throw qs::FileError(QStringLiteral("Couldn't write “%1”: %2").arg(path, file.errorString()));
+    const QByteArray data = qs::pngData(image);
+    if (data.isEmpty())
+        throw qs::FileError(QStringLiteral("Couldn't write “%1”: the picture could not be encoded.").arg(path));
+    if (const std::optional<QString> error = qs::replaceFile(path, data))
+        throw qs::FileError(QStringLiteral("Couldn't write “%1”: %2").arg(path, *error));
 }
 
 int runSheet(const QStringList &args)
@@ -88,7 +55,7 @@ int runSheet(const QStringList &args)
     if (!QDir().mkpath(*outDir))
         throw qs::FileError(QStringLiteral("Couldn't make the folder “%1”.").arg(*outDir));
 
-    prepareApplication();
+    qs::applyApplicationLook();
     qs::setMotionFrozen(true);
     qs::setReduceMotionOverride(false);
     for (const QString &name : a.positional) {
@@ -104,29 +71,82 @@ int runSheet(const QStringList &args)
         for (const double ratio : {1.0, 2.0}) {
             const QString file = QDir(*outDir).filePath(ratio == 1 ? name + QStringLiteral(".png")
                                                                    : name + QStringLiteral("@2x.png"));
-            writePng(renderPage(*page, ratio), file);
+            writePng(qs::widgetPicture(*page, ratio), file);
             qsdev::out() << "wrote " << file << '\n';
         }
     }
     return 0;
 }
 
+std::optional<qs::ScreenshotRenderer::Entry> findScreen(const QString &name)
+{
+    for (qs::ScreenshotRenderer::Entry &entry : qs::ScreenshotRenderer::catalog())
+        if (entry.name == name)
+            return std::move(entry);
+    return std::nullopt;
+}
+
+// A screen of the screenshot catalogue in a real window, at its catalogue size.
+int viewScreen(const qs::ScreenshotRenderer::Entry &screen)
+{
+    qs::applyApplicationLook();
+    std::unique_ptr<QWidget> window;
+    try {
+        window = screen.make();
+    } catch (const qs::QsError &error) {
+        qsdev::err() << "qsdev view: " << error.message() << '\n';
+        return 1;
+    }
+    window->setWindowFlags(Qt::Window);
+    window->setWindowTitle(QStringLiteral("qsdev view %1").arg(screen.name));
+    const int width = screen.size.width();
+    const auto *host = dynamic_cast<qs::ScreenHost *>(window.get());
+    QWidget &view = host ? *host->view() : *window;
+    const int height =
+        screen.size.height() > 0 ? screen.size.height() : qs::ScreenshotRenderer::fitHeight(view, width);
+    window->resize(width, height);
+    window->show();
+    return QApplication::exec();
+}
+
+// "qsdev view NAME ARGS...": a screen opened on what the arguments name.
+int runViewer(const qsdev::Viewer &viewer, const QStringList &args)
+{
+    qs::applyApplicationLook();
+    QString error;
+    std::unique_ptr<QWidget> window = viewer.open(args, error);
+    if (!window) {
+        qsdev::err() << "qsdev view " << viewer.name << ": " << error << ".\n";
+        return 1;
+    }
+    window->setWindowTitle(QStringLiteral("qsdev view %1 %2").arg(viewer.name, args.join(u' ')));
+    window->show();
+    return QApplication::exec();
+}
+
 int runView(const QStringList &args)
 {
     qsdev::Args a(args);
+    if (!a.malformed && !a.positional.isEmpty())
+        for (const qsdev::Viewer &viewer : qsdev::viewers())
+            if (viewer.name == a.positional.at(0))
+                return runViewer(viewer, a.positional.mid(1));
     const bool live = a.flag(QStringLiteral("live"));
     if (a.malformed || a.positional.size() != 1)
         return qsdev::usageError(QStringLiteral("view"));
     const qsdev::Sheet *sheet = findSheet(a.positional.at(0));
     if (!sheet) {
-        qsdev::err() << "qsdev view: no sheet “" << a.positional.at(0) << "”; try “qsdev sheet --list”.\n";
+        if (const std::optional<qs::ScreenshotRenderer::Entry> screen = findScreen(a.positional.at(0)))
+            return viewScreen(*screen);
+        qsdev::err() << "qsdev view: no sheet or screen “" << a.positional.at(0)
+                     << "”; try “qsdev sheet --list”.\n";
         return 2;
     }
     if (live && !sheet->view) {
         qsdev::err() << "qsdev view: the sheet “" << sheet->name << "” has no live form.\n";
         return 2;
     }
-    prepareApplication();
+    qs::applyApplicationLook();
     QScrollArea window;
     window.setWindowTitle(QStringLiteral("qsdev view %1%2").arg(sheet->name, live ? QStringLiteral(" --live") : QString()));
     window.setWidget((sheet->view ? sheet->view(live) : sheet->build()).release());
@@ -141,8 +161,8 @@ static qsdev::Registration sheet{
     {QStringLiteral("sheet"), QStringLiteral("NAME... --out DIR | --list"),
      QStringLiteral("render component sheets to NAME.png and NAME@2x.png, offscreen, motion frozen"),
      qsdev::AppKind::OffscreenWidgets, runSheet}};
-static qsdev::Registration view{{QStringLiteral("view"), QStringLiteral("NAME [--live]"),
-                                 QStringLiteral("open a component sheet in a window for manual checks"),
+static qsdev::Registration view{{QStringLiteral("view"), QStringLiteral("NAME [--live] | lecture FOLDER"),
+                                 QStringLiteral("open a component sheet, a screenshot screen or a screen on a lecture folder in a window for manual checks"),
                                  qsdev::AppKind::Widgets, runView}};
 
 } // namespace

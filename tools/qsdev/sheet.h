@@ -31,6 +31,21 @@ struct SheetRegistration {
     explicit SheetRegistration(Sheet sheet) { addSheet(std::move(sheet)); }
 };
 
+// A screen that "qsdev view NAME ARGS..." opens on what the arguments name;
+// open answers none and says why in error when it cannot.
+struct Viewer {
+    QString name;
+    QString usage; // the arguments, e.g. "FOLDER"
+    std::function<std::unique_ptr<QWidget>(const QStringList &args, QString &error)> open;
+};
+
+void addViewer(Viewer viewer);
+const std::vector<Viewer> &viewers();
+
+struct ViewerRegistration {
+    explicit ViewerRegistration(Viewer viewer) { addViewer(std::move(viewer)); }
+};
+
 // A sheet's page: a title, then sections of labelled rows.
 class SheetPage : public QWidget {
 public:

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qs {
@@ -52,13 +53,24 @@ QRectF InkButton::faceRect() const
 {
     const QMarginsF m = faceMargins();
     const ButtonGeometry g = capsuleGeometry();
-    return QRectF(m.left(), m.top(), std::ceil(labelWidth() + 2 * g.padding), g.height);
+    const double natural = std::ceil(labelWidth() + 2 * g.padding);
+    const double given = width() - m.left() - m.right();
+    return QRectF(m.left(), m.top(), stretched_ ? std::max(natural, given) : natural, g.height);
+}
+
+void InkButton::setStretched(bool stretched)
+{
+    stretched_ = stretched;
+    setSizePolicy(stretched ? QSizePolicy::Expanding : QSizePolicy::Fixed, sizePolicy().verticalPolicy());
+    updateGeometry();
+    update();
 }
 
 QSize InkButton::sizeHint() const
 {
-    const QRectF face = faceRect();
     const QMarginsF m = faceMargins();
+    const ButtonGeometry g = capsuleGeometry();
+    const QRectF face(m.left(), m.top(), std::ceil(labelWidth() + 2 * g.padding), g.height);
     return QSize(int(std::ceil(face.width() + m.left() + m.right())),
                  int(std::ceil(face.height() + m.top() + m.bottom())));
 }

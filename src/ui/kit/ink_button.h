@@ -23,6 +23,10 @@ public:
     ControlSize controlSize() const { return size_; }
     ButtonGeometry capsuleGeometry() const { return buttonGeometry(size_); }
     bool isHovered() const { return hovered_; }
+    // A stretched button widens its capsule to the width it is given, the
+    // label centred; otherwise the capsule keeps the label's width.
+    void setStretched(bool stretched);
+    bool isStretched() const { return stretched_; }
 
     // The capsule at rest, in widget coordinates.
     QRectF faceRect() const;
@@ -55,6 +59,7 @@ private:
     std::optional<Symbol> symbol_;
     ControlSize size_;
     bool hovered_ = false;
+    bool stretched_ = false;
 };
 
 } // namespace qs

@@ -9,8 +9,6 @@
 namespace qs {
 namespace {
 
-bool isSpaceOrTab(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
-
 // Grapheme boundaries of text, from 0 to text.size().
 std::vector<qsizetype> graphemeBoundaries(const QString &text)
 {
@@ -25,17 +23,6 @@ std::vector<qsizetype> graphemeBoundaries(const QString &text)
 }
 
 } // namespace
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isSpaceOrTab(text.at(start)))
-        ++start;
-    while (end > start && isSpaceOrTab(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 QString trimWhiteSpace(const QString &text) { return text.trimmed(); }
 

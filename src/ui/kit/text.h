@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/trim.h"
+
 #include <QString>
 
 #include <optional>
@@ -8,8 +10,6 @@ class QFontMetricsF;
 
 namespace qs {
 
-// Spaces and tabs off both ends; line breaks and other white space stay.
-QString trimSpacesAndTabs(const QString &text);
 // All white space and line breaks off both ends (QString::trimmed()).
 QString trimWhiteSpace(const QString &text);
 

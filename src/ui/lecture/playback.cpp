@@ -59,6 +59,7 @@ void Playback::show(const QString &movie, const RenderPlan &plan, bool autoplay)
             return;
         timeline_ = timeline;
         player_->install(std::move(*built));
+        emit itemChanged();
         if (autoplay) {
             player_->seek(0);
             player_->play();
@@ -84,6 +85,7 @@ void Playback::showOriginal(const QString &movie)
     player_->showMovie(movie);
     if (at > 0)
         player_->seek(at);
+    emit itemChanged();
 }
 
 void Playback::stop()
@@ -99,6 +101,7 @@ void Playback::stop()
     setTime(0);
     setEditTime(0);
     player_->clear();
+    emit itemChanged();
 }
 
 void Playback::jump(double source)

@@ -89,6 +89,8 @@ public:
 signals:
     void timeChanged(double time);
     void editTimeChanged(double editTime);
+    // The player got another item, or none.
+    void itemChanged();
 
 private:
     void watch();

@@ -7,6 +7,7 @@
 #include "ui/kit/refresh_gate.h"
 #include "ui/kit/secondary_button.h"
 #include "ui/kit/symbol.h"
+#include "ui/views/file_dialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -38,6 +39,7 @@ FolderChooser standardFolderChooser()
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setLabelText(QFileDialog::Accept, request.acceptLabel);
         dialog->setWindowModality(Qt::WindowModal);
+        addDialogMessage(dialog, request.message);
         QPointer<QWidget> guard(owner);
         auto answered = std::make_shared<bool>(false);
         QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, guard, owner, answered, done](int result) {
@@ -128,7 +130,7 @@ void FolderPicker::choose()
     const QString current = read_();
     const QString start = LibraryLocation::expand(current).value_or(QDir::homePath());
     QPointer<FolderPicker> self(this);
-    chooser_(this, {FolderPickerTexts::title, FolderPickerTexts::accept, start}, [self](std::optional<QString> folder) {
+    chooser_(this, {FolderPickerTexts::title, FolderPickerTexts::accept, start, {}}, [self](std::optional<QString> folder) {
         if (!self || !folder || folder->isEmpty())
             return;
         const QString path = LibraryLocation::abbreviate(*folder);

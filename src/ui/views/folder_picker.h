@@ -16,6 +16,7 @@ struct FolderRequest {
     QString title;
     QString acceptLabel;
     QString startFolder; // absolute
+    QString message;     // a line of text above the buttons; none when empty
 };
 // Asks for a folder and answers the callback with its absolute path, or none
 // when the dialog is cancelled. The real one is window-modal and returns at once.

@@ -76,18 +76,36 @@ int SettingRow::heightForWidth(int width) const { return frames(width).height; }
 
 void SettingRow::resizeEvent(QResizeEvent *event)
 {
+    place();
+    QWidget::resizeEvent(event);
+}
+
+void SettingRow::place()
+{
     const Frames f = frames(width());
     title_->setGeometry(f.title);
     detail_->setGeometry(f.detail);
     if (control_)
         control_->setGeometry(f.control);
-    QWidget::resizeEvent(event);
+}
+
+bool SettingRow::event(QEvent *event)
+{
+    // A child asks again for its size (a control's new title, a new detail):
+    // its frame moves even when the row keeps its own size.
+    if (event->type() == QEvent::LayoutRequest) {
+        place();
+        updateGeometry();
+    }
+    return QWidget::event(event);
 }
 
 bool SettingRow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == control_ && event->type() == QEvent::LayoutRequest)
+    if (watched == control_ && event->type() == QEvent::LayoutRequest) {
+        place();
         updateGeometry();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -27,6 +27,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -37,6 +38,7 @@ private:
         int height = 0;
     };
     Frames frames(int width) const;
+    void place();
 
     TextLabel *title_;
     TextLabel *detail_;

@@ -44,6 +44,9 @@ struct ModelFixture {
     std::vector<qs::CapturePermission> settingsOpened;
     std::vector<QStringList> revealed;
     qint64 freeBytes = 7'000'000'000;
+    std::shared_ptr<qs::LectureStore> store; // none: the model's own
+    std::shared_ptr<qs::LevelMeter> meter = std::make_shared<NullMeter>();
+    std::shared_ptr<qs::TranscriptionService> transcriber;
 
     std::unique_ptr<qs::AppModel> make(bool live)
     {
@@ -55,13 +58,15 @@ struct ModelFixture {
             settingsOpened.push_back(p);
             return true;
         };
-        seams.levelMonitor = std::make_shared<NullMeter>();
+        seams.levelMonitor = meter;
         seams.moveToTrash = [](const QString &) {};
         seams.revealFiles = [this](const QStringList &paths) { revealed.push_back(paths); };
         qs::AppModel::Collaborators c;
         if (live)
             c.engine = std::make_shared<NullEngine>();
         c.defaults = settings;
+        c.store = store;
+        c.transcriber = transcriber;
         auto states_ = states;
         auto requests_ = requests;
         auto reads = screenReads;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/kit/symbol.h"
+
+#include <QAbstractButton>
+
+namespace qs {
+
+// The capsule with which a reel is kept or discarded; a selected one still runs
+// its action when clicked.
+class DecisionButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Tone { keep, discard };
+
+    struct Look {
+        QColor fill;
+        QColor text;
+    };
+    static Look look(bool selected, Tone tone);
+
+    DecisionButton(const QString &title, Symbol symbol, bool selected, Tone tone, QWidget *parent = nullptr);
+
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected);
+    Tone tone() const { return tone_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool hitButton(const QPoint &pos) const override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Symbol symbol_;
+    bool selected_;
+    Tone tone_;
+};
+
+} // namespace qs

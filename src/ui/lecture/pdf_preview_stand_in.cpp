@@ -1,0 +1,124 @@
+#include "ui/lecture/pdf_preview_stand_in.h"
+
+#include "design/color_token.h"
+
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfView>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qs {
+
+namespace {
+
+// The zoom the view shows: its own factor, or in fit-width mode the one that
+// fits the widest page into the viewport.
+double shownZoom(const QPdfView &view)
+{
+    if (view.zoomMode() != QPdfView::ZoomMode::FitToWidth || !view.document())
+        return view.zoomFactor();
+    double widest = 0;
+    for (int i = 0; i < view.document()->pageCount(); ++i)
+        widest = std::max(widest, view.document()->pagePointSize(i).width());
+    if (widest <= 0)
+        return view.zoomFactor();
+    const QMargins m = view.documentMargins();
+    const double pixels = widest * view.logicalDpiX() / 72.0;
+    return std::max(0.01, (view.viewport()->width() - m.left() - m.right()) / pixels);
+}
+
+void setZoom(QPdfView *view, double factor)
+{
+    if (!view)
+        return;
+    const double next = std::clamp(factor, PDFZoom::kMinimum, PDFZoom::kMaximum);
+    view->setZoomMode(QPdfView::ZoomMode::Custom);
+    view->setZoomFactor(next);
+}
+
+} // namespace
+
+void PDFZoom::zoomIn()
+{
+    if (view)
+        setZoom(view, shownZoom(*view) * kStep);
+}
+
+void PDFZoom::zoomOut()
+{
+    if (view)
+        setZoom(view, shownZoom(*view) / kStep);
+}
+
+PDFPreviewStandIn::PDFPreviewStandIn(QString file, int revision, std::shared_ptr<PDFZoom> zoom, QWidget *parent)
+    : QWidget(parent),
+      file_(std::move(file)),
+      revision_(revision),
+      zoom_(std::move(zoom)),
+      document_(new QPdfDocument(this)),
+      view_(new QPdfView(this))
+{
+    setAccessibleName(QStringLiteral("Notes PDF"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setPageMode(QPdfView::PageMode::MultiPage);
+    view_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    view_->setDocumentMargins(QMargins(24, 24, 24, 24));
+    view_->setPageSpacing(16);
+    view_->setAccessibleName(QStringLiteral("Notes PDF"));
+    QColor ground = color(ColorToken::line);
+    ground.setAlphaF(0.5);
+    QPalette p = view_->palette();
+    // The view paints its ground in the dark role; half the line colour over the window.
+    QColor mixed = color(ColorToken::background);
+    mixed = QColor::fromRgbF(mixed.redF() * 0.5 + ground.redF() * 0.5, mixed.greenF() * 0.5 + ground.greenF() * 0.5,
+                             mixed.blueF() * 0.5 + ground.blueF() * 0.5);
+    p.setColor(QPalette::Dark, mixed);
+    view_->setPalette(p);
+    view_->setDocument(document_);
+    if (zoom_)
+        zoom_->view = view_;
+}
+
+PDFPreviewStandIn::~PDFPreviewStandIn() = default;
+
+void PDFPreviewStandIn::setRevision(int revision)
+{
+    revision_ = revision;
+    if (isVisible() && revision_ != loaded_)
+        load();
+}
+
+int PDFPreviewStandIn::pageCount() const { return document_->pageCount(); }
+
+int PDFPreviewStandIn::currentPage() const { return view_->pageNavigator()->currentPage(); }
+
+void PDFPreviewStandIn::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (revision_ != loaded_)
+        load();
+}
+
+void PDFPreviewStandIn::load()
+{
+    const int page = loaded_ < 0 ? 0 : view_->pageNavigator()->currentPage();
+    const int scroll = view_->verticalScrollBar()->value();
+    loaded_ = revision_;
+    document_->close();
+    document_->load(file_);
+    if (document_->pageCount() <= 0)
+        return;
+    // Back where the teacher was: the same scroll position when the document
+    // still reaches it, else the same page.
+    view_->pageNavigator()->jump(std::min(page, document_->pageCount() - 1), QPointF(), 0);
+    if (scroll > 0)
+        view_->verticalScrollBar()->setValue(scroll);
+}
+
+} // namespace qs

@@ -1,0 +1,22 @@
+#include "design/font_registry.h"
+#include "design/reduce_motion.h"
+#include "ui/kit/animator.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The notes views draw text in the bundle's faces, with motion frozen.
+class NotesEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        qs::FontRegistry::registerAll();
+        qs::setMotionFrozen(true);
+        qs::setReduceMotionOverride(false);
+    }
+};
+
+const auto *environment = ::testing::AddGlobalTestEnvironment(new NotesEnvironment);
+
+} // namespace

@@ -1,0 +1,21 @@
+#include "design/font_registry.h"
+#include "design/reduce_motion.h"
+#include "ui/kit/animator.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AccountViewsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        qs::FontRegistry::registerAll();
+        qs::setMotionFrozen(true);
+        qs::setReduceMotionOverride(false);
+    }
+};
+
+const auto *environment = ::testing::AddGlobalTestEnvironment(new AccountViewsEnvironment);
+
+} // namespace
