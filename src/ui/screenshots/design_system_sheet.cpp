@@ -4,6 +4,7 @@
 #include "design/shape.h"
 #include "design/type_style.h"
 #include "ui/kit/board_art.h"
+#include "ui/views/tagline.h"
 #include "ui/kit/chip.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/ink_text_field.h"
@@ -122,7 +123,7 @@ DesignSystemSheet::DesignSystemSheet(QWidget *parent) : QWidget(parent)
     auto *header = row(12);
     addCentred(header, new Wordmark(26));
     header->addStretch(1);
-    addCentred(header, new HighlightedLabel(TaglineTexts::first + QLatin1Char(' ') + TaglineTexts::second, TypeStyle::h2, 0.4));
+    addCentred(header, new HighlightedLabel(Tagline::spoken(), TypeStyle::h2, 0.4));
     page->addLayout(header);
 
     auto *grid = new QGridLayout;

@@ -9,7 +9,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/settings/onboarding_texts.h"
 #include "ui/settings/settings_highlighted_label.h"
-#include "ui/kit/tagline_text.h"
+#include "ui/views/tagline.h"
 #include "ui/settings/settings_texts.h"
 #include "ui/views/thumbnails.h"
 
@@ -42,12 +42,12 @@ public:
     explicit WelcomeTagline(QWidget *parent = nullptr) : QWidget(parent)
     {
         setAccessibleRole(this, AccessibleRole::heading);
-        setAccessibleName(TaglineText::both());
+        setAccessibleName(Tagline::spoken());
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        column->addWidget(new TextLabel(TaglineText::first, TypeStyle::display, ColorToken::ink));
-        column->addWidget(new HighlightedLabel(TaglineText::second, TypeStyle::display, 0.4));
+        column->addWidget(new TextLabel(Tagline::first, TypeStyle::display, ColorToken::ink));
+        column->addWidget(new HighlightedLabel(Tagline::second, TypeStyle::display, 0.4));
     }
 };
 

@@ -79,7 +79,7 @@ SettingsView::SettingsView(AppModel &model, LectureStore &store, Scheduler &sche
     showTab(model.settingsTab());
 }
 
-QWidget *SettingsView::makePane(SettingsTab tab, AppModel &model, LectureStore &store,
+QWidget *SettingsView::makePane(SettingsTab tab, AppModel &model, LectureStore &store, Scheduler &scheduler,
                                 const SettingsEnvironment &environment)
 {
     switch (tab) {
@@ -98,7 +98,7 @@ void SettingsView::showTab(SettingsTab tab)
 {
     delete pane_;
     paneTab_ = tab;
-    pane_ = makePane(tab, model_, store_, environment_);
+    pane_ = makePane(tab, model_, store_, scheduler_, environment_);
     pane_->setMaximumWidth(kPaneWidth);
     QSizePolicy policy = pane_->sizePolicy();
     policy.setHorizontalPolicy(QSizePolicy::Expanding);

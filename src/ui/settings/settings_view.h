@@ -41,7 +41,7 @@ public:
     SettingsTab paneTab() const { return paneTab_; }
 
     // The pane of a tab, as the view builds it.
-    static QWidget *makePane(SettingsTab tab, AppModel &model, LectureStore &store,
+    static QWidget *makePane(SettingsTab tab, AppModel &model, LectureStore &store, Scheduler &scheduler,
                              const SettingsEnvironment &environment);
 
 protected:
