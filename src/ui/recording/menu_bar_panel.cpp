@@ -360,6 +360,20 @@ MenuBarPanel::MenuBarPanel(AppModel &model, std::function<void()> openLibrary, s
     refresh();
 }
 
+int MenuBarPanel::contentHeight() const
+{
+    QLayout *column = layout();
+    return column->hasHeightForWidth() ? column->totalHeightForWidth(kWidth) : column->totalSizeHint().height();
+}
+
+bool MenuBarPanel::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest && isWindow() && height() != contentHeight())
+        resize(kWidth, contentHeight());
+    return handled;
+}
+
 void MenuBarPanel::refreshTitle()
 {
     if (!title_->hasFocus() && title_->text() != model_.lectureTitle())
