@@ -38,20 +38,6 @@ QString label(double zoom) { return QString::number(std::lround(zoom * 100)) + Q
 
 namespace {
 
-QFrame *rule(Qt::Orientation orientation)
-{
-    auto *line = new QFrame;
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, color(ColorToken::line));
-    line->setPalette(p);
-    if (orientation == Qt::Vertical)
-        line->setFixedWidth(1);
-    else
-        line->setFixedHeight(1);
-    return line;
-}
-
 // The ground the pages lie on: the line colour at half opacity.
 class PagesGround : public QWidget {
 public:
@@ -112,7 +98,7 @@ NotesTab::NotesTab(AppModel &model, LectureStore &store, Scheduler &scheduler, c
     auto *left = new QWidget;
     buildPreview(left);
     row->addWidget(left, 1);
-    row->addWidget(rule(Qt::Vertical));
+    row->addWidget(makeLineRule(Qt::Vertical));
     auto *right = new QWidget;
     right->setFixedWidth(440);
     buildSections(right);
@@ -191,7 +177,7 @@ void NotesTab::buildSections(QWidget *column)
     editorColumn_->addStretch(1);
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
-    layout->addWidget(rule(Qt::Horizontal));
+    layout->addWidget(makeLineRule(Qt::Horizontal));
 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(24, 16, 24, 16);
