@@ -337,8 +337,11 @@ std::unique_ptr<QWidget> a4PagesSheet()
     page->addSection(QStringLiteral("Sizes"));
     auto *thumbnail = new PDFPage(A4Page::titlePage(three));
     thumbnail->setFixedSize(84 + PDFPage::kShadow, 119 + PDFPage::kShadow);
-    page->addRow(QStringLiteral("84 × 119, 1.0"),
-                 {thumbnail, pdfPage(A4Page::sectionPage(three, three.sections[0], 1), 1.0)});
+    Lecture hindi = pagesLecture(2, kDevanagariHeading);
+    hindi.sections[0].heading = kDevanagariHeading;
+    page->addRow(QStringLiteral("84 × 119, 1.0, Devanagari at 0.5"),
+                 {thumbnail, pdfPage(A4Page::sectionPage(three, three.sections[0], 1), 1.0),
+                  pdfPage(A4Page::titlePage(hindi), 0.5), pdfPage(A4Page::sectionPage(hindi, hindi.sections[0], 1), 0.5)});
     return page;
 }
 
