@@ -298,6 +298,8 @@ void RecordedLectureView::appear()
     if (!lecture)
         return;
     title_->setText(lecture->title);
+    // A long title shows from its start.
+    title_->setCursorPosition(0);
     if (const auto movie = lecture->movieURL())
         playback_->showOriginal(*movie);
     if (model_.detailTab() == DetailTab::notes && opensOnFullVideo(*lecture, model_))

@@ -12,7 +12,8 @@
 #include "ui/library/sample_class_view_stand_in.h"
 #include "ui/library/settings_view_stand_in.h"
 #include "ui/library/sidebar.h"
-#include "ui/library/sign_in_gate_stand_in.h"
+#include "ui/settings/account_card.h"
+#include "ui/settings/sign_in_gate.h"
 
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -70,7 +71,7 @@ QWidget *MainWindowView::makeContent(const RouteChoice &route)
 {
     const QString id = route.lecture ? route.lecture->toString(QUuid::WithoutBraces) : QString();
     switch (route.route) {
-    case Route::signInGate: return new SignInGateStandIn(model_, scheduler_);
+    case Route::signInGate: return new SignInGate(model_, scheduler_);
     case Route::library: return new LibraryView(model_, store_, scheduler_);
     case Route::notesIndex: return new NotesIndexView(model_, store_);
     case Route::reelsIndex: return new ReelsIndexView(model_, store_);
@@ -99,7 +100,7 @@ void MainWindowView::refresh()
         auto *side = new QHBoxLayout(sidebarHost_);
         side->setContentsMargins(0, 0, 0, 0);
         side->setSpacing(0);
-        sidebar_ = new Sidebar(model_, store_, nullptr, sidebarHost_);
+        sidebar_ = new Sidebar(model_, store_, new AccountCard(model_, store_), sidebarHost_);
         side->addWidget(sidebar_);
         side->addWidget(new Rule(sidebarHost_));
         row_->insertWidget(0, sidebarHost_);

@@ -77,7 +77,15 @@ void AccountCard::refresh()
         return;
     view_ = view;
     using State = AccountCardView::State;
-    setVisible(view.state != State::hidden);
+    // Shown again only when this card hid itself, so a card not yet placed
+    // never opens as a window of its own.
+    if (view.state == State::hidden) {
+        hiddenHere_ = true;
+        hide();
+    } else if (hiddenHere_ && parentWidget()) {
+        hiddenHere_ = false;
+        show();
+    }
     identity_->setVisible(view.state == State::signedIn);
     state_->setVisible(view.state == State::sessionOnly || view.state == State::signedOut);
     links_->setVisible(view.state == State::signedIn || view.state == State::sessionOnly);

@@ -47,6 +47,7 @@ private:
     AppModel &model_;
     LectureStore &store_;
     AccountCardView view_;
+    bool hiddenHere_ = false;
     QWidget *identity_;
     Initials *initials_;
     MiddleElidedLabel *name_;

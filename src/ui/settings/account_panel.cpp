@@ -2,7 +2,6 @@
 
 #include "app/app_model.h"
 #include "design/metrics.h"
-#include "design/shape.h"
 #include "library/lecture_store.h"
 #include "ui/kit/card.h"
 #include "ui/kit/ink_text_field.h"
@@ -10,11 +9,10 @@
 #include "ui/kit/secondary_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/settings/account_parts.h"
-#include "ui/settings/sign_in_parts.h"
+#include "ui/settings/settings_group.h"
 #include "ui/views/setting_row.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace qs {
@@ -27,60 +25,6 @@ QVBoxLayout *column(QWidget *owner, int spacing, const QMargins &margins = {})
     layout->setSpacing(spacing);
     return layout;
 }
-
-// A titled box of setting rows, 24 points above whatever follows it.
-// FIXME: the settings panes' shared group box replaces this once it is in.
-class AccountGroupBox : public QWidget {
-public:
-    AccountGroupBox(const QString &title, QWidget *content, QWidget *parent) : QWidget(parent), box_(new QWidget(this))
-    {
-        QVBoxLayout *outer = column(this, 8, QMargins(0, 0, 0, 24));
-        auto *heading = new TextLabel(title.toUpper(), TypeStyle::captionSemibold, ColorToken::muted, this);
-        auto *indent = new QHBoxLayout;
-        indent->setContentsMargins(4, 0, 0, 0);
-        indent->addWidget(heading);
-        outer->addLayout(indent);
-        QVBoxLayout *inner = column(box_, 0, QMargins(16, 4, 16, 4));
-        content->setParent(box_);
-        inner->addWidget(content);
-        outer->addWidget(box_);
-        box_->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == box_ && event->type() == QEvent::Paint) {
-            QPainter painter(box_);
-            paintInkBordered(painter, QRectF(box_->rect()), Palette::surface(), metrics::Radius::card,
-                             metrics::Stroke::border, Palette::ink());
-        }
-        return QWidget::eventFilter(watched, event);
-    }
-
-private:
-    QWidget *box_;
-};
-
-// The lock and one paragraph on a pale highlight.
-// FIXME: the settings panes' shared privacy note replaces this once it is in.
-class AccountPrivacyNote : public QWidget {
-public:
-    AccountPrivacyNote(const QString &text, QWidget *parent) : QWidget(parent)
-    {
-        QVBoxLayout *layout = column(this, 0, QMargins(16, 16, 16, 16));
-        layout->addWidget(new SymbolLine(Symbol::lockShield, text, TypeStyle::small, ColorToken::ink, this));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        QColor fill = Palette::highlight();
-        fill.setAlphaF(0.18);
-        paintInkBordered(painter, QRectF(rect()), fill, metrics::Radius::card, 1.5, Palette::ink());
-    }
-};
 
 } // namespace
 
@@ -99,9 +43,10 @@ NameGroup::NameGroup(AppModel &model, const QString &saved, QWidget *parent)
     save_->setParent(control);
     row->addWidget(field_, 0, Qt::AlignVCenter);
     row->addWidget(save_, 0, Qt::AlignVCenter);
-    auto *settingRow = new SettingRow(AccountTexts::yourName, AccountTexts::nameDetail, control);
+    auto *group = new SettingsGroup(AccountTexts::youGroup, this);
+    group->addRow(new SettingRow(AccountTexts::yourName, AccountTexts::nameDetail, control));
     QVBoxLayout *layout = column(this, 0);
-    layout->addWidget(new AccountGroupBox(AccountTexts::youGroup, settingRow, this));
+    layout->addWidget(group);
 
     connect(field_, &QLineEdit::textChanged, this, &NameGroup::updateSave);
     connect(field_, &QLineEdit::returnPressed, this, &NameGroup::save);
@@ -130,9 +75,13 @@ SignInPanel::SignInPanel(AppModel &model, QWidget *parent) : QWidget(parent), mo
 {
     auto *content = new QWidget;
     QVBoxLayout *inner = column(content, 16);
+    // A row, so the form's height follows the width it is given, at most 400.
+    auto *formRow = new QHBoxLayout;
     form_ = new SignInForm(model_, SignInForm::Layout::compact, content);
     form_->setMaximumWidth(400);
-    inner->addWidget(form_);
+    formRow->addWidget(form_, 1);
+    formRow->addStretch(0);
+    inner->addLayout(formRow);
     message_ = new QWidget(content);
     QVBoxLayout *message = column(message_, 16);
     title_ = new TextLabel(QString(), TypeStyle::h2, ColorToken::ink, message_);
@@ -157,7 +106,7 @@ SignInPanel::SignInPanel(AppModel &model, QWidget *parent) : QWidget(parent), mo
     auto *card = new Card(content, 24, true, false, metrics::Radius::panel, this);
     layout->addWidget(card);
     layout->addSpacing(24);
-    layout->addWidget(new AccountPrivacyNote(AccountTexts::privacy, this));
+    layout->addWidget(new PrivacyNote(AccountTexts::privacy, this));
     layout->addStretch(1);
 
     connect(tryAgain_, &QAbstractButton::clicked, this, [this] { auto task = model_.refreshAccount(); });
@@ -180,7 +129,7 @@ void SignInPanel::refresh()
     text_->setText(body == SignInPanelBody::unreachable ? AccountTexts::unreachableBody : AccountTexts::noServerBody);
 }
 
-AccountPanel::AccountPanel(AppModel &model, LectureStore &store, QWidget *parent)
+AccountPanel::AccountPanel(AppModel &model, LectureStore &store, Scheduler &, QWidget *parent)
     : QWidget(parent), model_(model), store_(store)
 {
     signInPanel_ = new SignInPanel(model_, this);

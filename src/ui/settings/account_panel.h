@@ -13,6 +13,7 @@ class Initials;
 class InkTextField;
 class LectureStore;
 class PrimaryButton;
+class Scheduler;
 class SecondaryButton;
 class SignOutConfirmation;
 class TextLabel;
@@ -77,7 +78,7 @@ private:
 class AccountPanel : public QWidget {
     Q_OBJECT
 public:
-    AccountPanel(AppModel &model, LectureStore &store, QWidget *parent = nullptr);
+    AccountPanel(AppModel &model, LectureStore &store, Scheduler &scheduler, QWidget *parent = nullptr);
 
     AccountPanelBody body() const { return body_; }
     SignInPanel *signInPanel() const { return signInPanel_; }

@@ -3,6 +3,7 @@
 #include "app/app_model.h"
 #include "design/color_token.h"
 #include "ui/settings/account_presenter.h"
+#include "ui/settings/sign_in_parts.h"
 
 #include <QPushButton>
 #include <QFontMetricsF>
@@ -15,6 +16,7 @@ namespace qs {
 Initials::Initials(const Creator &creator, double size, QWidget *parent)
     : QWidget(parent), size_(size), letters_(initialsLetters(creator))
 {
+    hideFromScreenReaders(this);
     setFixedSize(sizeHint());
 }
 

@@ -3,8 +3,8 @@
 #include "app/app_model.h"
 #include "design/shape.h"
 #include "ui/kit/text_label.h"
+#include "ui/settings/account_panel.h"
 #include "ui/settings/settings_about.h"
-#include "ui/settings/settings_account_stand_in.h"
 #include "ui/settings/settings_ai.h"
 #include "ui/settings/settings_captions.h"
 #include "ui/settings/settings_controls.h"
@@ -86,7 +86,7 @@ QWidget *SettingsView::makePane(SettingsTab tab, AppModel &model, LectureStore &
     case SettingsTab::general: return new GeneralSettings(model, environment);
     case SettingsTab::recording: return new RecordingSettings(model);
     case SettingsTab::captions: return new CaptionSettings(model);
-    case SettingsTab::account: return new AccountPanelStandIn(model, store, scheduler);
+    case SettingsTab::account: return new AccountPanel(model, store, scheduler);
     case SettingsTab::ai: return new AISettings(model);
     case SettingsTab::transcription: return new TranscriptionSettings(model);
     case SettingsTab::about: return new AboutSettings(environment);

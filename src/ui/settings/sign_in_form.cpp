@@ -21,7 +21,11 @@ namespace {
 // The sent view's tile: an envelope on the highlight colour.
 class EnvelopeTile : public QWidget {
 public:
-    explicit EnvelopeTile(QWidget *parent) : QWidget(parent) { setFixedSize(56, 56); }
+    explicit EnvelopeTile(QWidget *parent) : QWidget(parent)
+    {
+        hideFromScreenReaders(this);
+        setFixedSize(56, 56);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override

@@ -27,7 +27,7 @@ public:
 
     explicit SignInForm(AppModel &model, Layout layout = Layout::full, QWidget *parent = nullptr);
 
-    Layout layout() const { return layout_; }
+    Layout layoutKind() const { return layout_; }
     // Sends the link for the typed address. Nothing is sent for an address of
     // spaces and tabs (the e-mail field takes the focus) or while a request is
     // under way.

@@ -5,13 +5,47 @@
 #include "design/shape.h"
 #include "ui/kit/text_label.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace qs {
+namespace {
+
+constexpr const char *kHiddenProperty = "qsScreenReadersSkip";
+
+class SkippedWidget : public QAccessibleWidget {
+public:
+    explicit SkippedWidget(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+    QString text(QAccessible::Text) const override { return {}; }
+};
+
+QAccessibleInterface *skippedFactory(const QString &, QObject *object)
+{
+    if (!object || !object->isWidgetType() || !object->property(kHiddenProperty).toBool())
+        return nullptr;
+    return new SkippedWidget(static_cast<QWidget *>(object));
+}
+
+} // namespace
+
+void hideFromScreenReaders(QWidget *widget)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(skippedFactory); });
+    widget->setProperty(kHiddenProperty, true);
+}
 
 SignInSpinner::SignInSpinner(const QColor &color, QWidget *parent) : QWidget(parent), color_(color), angle_(0, this)
 {
@@ -60,7 +94,11 @@ void SymbolLine::setText(const QString &text)
     updateGeometry();
 }
 
-double SymbolLine::symbolBox() const { return symbolSide(textStyle(label_->style(), typeScale(this)).pointSizeF()); }
+double SymbolLine::symbolBox() const
+{
+    const QFont font = textStyle(label_->style(), typeScale(this));
+    return symbolSide(font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF());
+}
 
 QSize SymbolLine::sizeHint() const
 {

@@ -12,6 +12,10 @@ namespace qs {
 
 class TextLabel;
 
+// Screen readers skip the widget: its picture says nothing the text beside it
+// does not.
+void hideFromScreenReaders(QWidget *widget);
+
 // The small turning ring of a busy button; with motion frozen it rests.
 class SignInSpinner : public QWidget {
     Q_OBJECT

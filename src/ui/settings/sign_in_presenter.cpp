@@ -32,6 +32,19 @@ GateChild gateChild(bool introShown, const SignInState &state)
     return !introShown && state.kind == SignInState::Kind::idle ? GateChild::intro : GateChild::screen;
 }
 
+IntroBlockLook introBlockLook(IntroBlock block, double progress, bool reduceMotion)
+{
+    IntroBlockLook look;
+    look.opacity = std::clamp(progress, 0.0, 1.0);
+    if (reduceMotion)
+        return look;
+    if (block == IntroBlock::mark)
+        look.scale = 0.82 + 0.18 * progress;
+    else
+        look.slide = 10 * (1 - progress);
+    return look;
+}
+
 ShowcaseGeometry showcaseGeometry(const QSizeF &area)
 {
     ShowcaseGeometry g;

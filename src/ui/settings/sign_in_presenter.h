@@ -66,6 +66,19 @@ struct IntroStage {
 inline constexpr IntroStage kIntroStages[] = {{1, 120}, {2, 380}, {3, 300}};
 inline constexpr int kIntroEndDelayMs = 1900;
 
+// How a block of the introduction stands at its entrance progress (0 before
+// its stage, 1 once in): the brand mark grows from 0.82, the texts rise by 10
+// points; with reduce motion on, each only fades.
+enum class IntroBlock { mark, title, line };
+struct IntroBlockLook {
+    double opacity = 0;
+    double scale = 1;
+    double slide = 0; // points below its place
+
+    bool operator==(const IntroBlockLook &) const = default;
+};
+IntroBlockLook introBlockLook(IntroBlock block, double progress, bool reduceMotion);
+
 // The sizes of the showcase illustration in an area of W × H points.
 struct ShowcaseGeometry {
     double boardWidth = 0;    // min(0.76 W, 1.15 H, 620)

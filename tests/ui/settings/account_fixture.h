@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_model.h"
+#include "../views/views_fixture.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -15,21 +16,8 @@
 
 namespace accounttest {
 
-struct NullEngine final : qs::RecordingEngine {
-    double elapsed() const override { return 0; }
-    double level() const override { return 0; }
-    bool isPenActive() const override { return false; }
-    QFuture<void> start(const qs::RecordingRequest &) override { return QtFuture::makeReadyFuture(); }
-    void pause() override {}
-    void resume() override {}
-    QFuture<qs::RecordingResult> stop() override { return QtFuture::makeReadyFuture(qs::RecordingResult{}); }
-};
-
-struct NullMeter final : qs::LevelMeter {
-    void start(const std::optional<QString> &) override {}
-    void stop() override {}
-    double level() const override { return 0; }
-};
+using viewstest::NullEngine;
+using viewstest::NullMeter;
 
 // The maker's server as the account client's sender meets it: each path has
 // an answer, every request is kept, and while held a request waits until it

@@ -219,3 +219,28 @@ TEST(SignInPresenter, ShowcaseGeometry)
     }
     EXPECT_DOUBLE_EQ(showcaseGeometry({1600, 1200}).reelWidth, 186);
 }
+
+TEST(SignInPresenter, IntroBlocksGrowRiseOrOnlyFade)
+{
+    struct Row {
+        IntroBlock block;
+        double progress;
+        bool reduced;
+        IntroBlockLook look;
+    };
+    const Row rows[] = {
+        {IntroBlock::mark, 0, false, {0, 0.82, 0}},  {IntroBlock::mark, 1, false, {1, 1, 0}},
+        {IntroBlock::mark, 0, true, {0, 1, 0}},      {IntroBlock::title, 0, false, {0, 1, 10}},
+        {IntroBlock::title, 1, false, {1, 1, 0}},    {IntroBlock::line, 0, true, {0, 1, 0}},
+        {IntroBlock::line, 1.04, false, {1, 1, 10 * (1 - 1.04)}}, // a spring's overshoot
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(int(row.block));
+        SCOPED_TRACE(row.progress);
+        SCOPED_TRACE(row.reduced);
+        const IntroBlockLook look = introBlockLook(row.block, row.progress, row.reduced);
+        EXPECT_DOUBLE_EQ(look.opacity, row.look.opacity);
+        EXPECT_DOUBLE_EQ(look.scale, row.look.scale);
+        EXPECT_DOUBLE_EQ(look.slide, row.look.slide);
+    }
+}

@@ -4,12 +4,15 @@
 #include "ui/kit/ink_text_field.h"
 #include "ui/kit/link_button.h"
 #include "ui/kit/primary_button.h"
+#include "ui/kit/scheduler.h"
 #include "ui/kit/secondary_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/settings/account_card.h"
 #include "ui/settings/account_panel.h"
 #include "ui/settings/account_parts.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,6 +34,9 @@ Account named(const QString &email, std::optional<QString> name)
     return a;
 }
 
+// The panes take the scheduler; the account views start no timers.
+qs::ManualScheduler scheduler;
+
 QPushButton *boxButton(QMessageBox *box, const QString &text)
 {
     for (QAbstractButton *b : box->buttons())
@@ -46,16 +52,20 @@ TEST(AccountCardView, FollowsTheAccountInTheStore)
     AccountFixture f;
     auto model = f.make(true, AccountFixture::Server::configured, AccountFixture::Session::stored);
     AccountCard card(*model, *model->store());
-    card.resize(220, 120);
+    card.setFixedWidth(220);
+    card.show();
 
     model->store()->setAccount(named("teacher@school.in", std::nullopt));
     card.gate()->flush();
-    EXPECT_FALSE(card.isHidden());
+    EXPECT_TRUE(card.isVisible());
     EXPECT_EQ(card.nameLine()->text(), "teacher@school.in");
     EXPECT_TRUE(card.emailLine()->isHidden());
     EXPECT_EQ(card.initials()->letters(), "T");
     EXPECT_EQ(card.accountButton()->text(), "Add your name");
     EXPECT_EQ(card.identityRow()->accessibleName(), "Signed in as teacher@school.in");
+    QAccessibleInterface *monogram = QAccessible::queryAccessibleInterface(card.initials());
+    ASSERT_TRUE(monogram);
+    EXPECT_TRUE(monogram->state().invisible) << "screen readers skip the monogram";
 
     model->store()->setAccount(named("teacher@school.in", "Asha Rani Verma"));
     card.gate()->flush();
@@ -66,7 +76,7 @@ TEST(AccountCardView, FollowsTheAccountInTheStore)
     model->store()->setAccount(named("a.very.long.address.of.a.teacher@an-unusually-long-school-name.example.in",
                                      std::nullopt));
     card.gate()->flush();
-    card.resize(220, card.height());
+    QApplication::sendPostedEvents();
     const QString shown = card.nameLine()->shownText();
     EXPECT_TRUE(shown.startsWith("a.very")) << qPrintable(shown);
     EXPECT_TRUE(shown.endsWith(".in")) << "cut in the middle: " << qPrintable(shown);
@@ -92,11 +102,20 @@ TEST(AccountCardView, AbsentForASampleModelAndSignedOutWithoutASession)
 
     AccountFixture g;
     auto model = g.make(true);
-    AccountCard card(*model, *model->store());
-    EXPECT_FALSE(card.isHidden());
-    EXPECT_EQ(card.stateLine()->text(), "Not signed in");
-    EXPECT_FALSE(card.signInButton()->isHidden());
-    EXPECT_FALSE(card.signOutButton()->isVisibleTo(&card));
+    QWidget sidebar;
+    auto *card = new AccountCard(*model, *model->store(), &sidebar);
+    sidebar.show();
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->stateLine()->text(), "Not signed in");
+    EXPECT_FALSE(card->signInButton()->isHidden());
+    EXPECT_FALSE(card->signOutButton()->isVisibleTo(card));
+
+    model->setShowsSampleData(true);
+    card->gate()->flush();
+    EXPECT_FALSE(card->isVisible()) << "switching to sample data removes the card";
+    model->setShowsSampleData(false);
+    card->gate()->flush();
+    EXPECT_TRUE(card->isVisible()) << "and leaving it shows the card again";
 }
 
 TEST(AccountCardView, OnlySignOutInTheConfirmationSignsOut)
@@ -141,7 +160,7 @@ TEST(AccountPanelView, BodiesByAccountAndServer)
         SCOPED_TRACE("sample model: the sample account, no name group");
         AccountFixture f;
         auto model = f.make(false);
-        AccountPanel panel(*model, *model->store());
+        AccountPanel panel(*model, *model->store(), scheduler);
         EXPECT_EQ(panel.body(), qs::AccountPanelBody::signedIn);
         EXPECT_FALSE(panel.identityRow()->isHidden());
         EXPECT_EQ(panel.nameLine()->text(), model->store()->account().creator()->displayName());
@@ -154,7 +173,7 @@ TEST(AccountPanelView, BodiesByAccountAndServer)
         SCOPED_TRACE("no server");
         AccountFixture f;
         auto model = f.make(true, AccountFixture::Server::none);
-        AccountPanel panel(*model, *model->store());
+        AccountPanel panel(*model, *model->store(), scheduler);
         EXPECT_EQ(panel.signInPanel()->body(), qs::SignInPanelBody::noServer);
         EXPECT_TRUE(panel.signInPanel()->form()->isHidden());
         EXPECT_EQ(panel.signInPanel()->titleLabel()->text(), "Sign in to Quillstead");
@@ -163,16 +182,16 @@ TEST(AccountPanelView, BodiesByAccountAndServer)
         SCOPED_TRACE("a server and no session");
         AccountFixture f;
         auto model = f.make(true);
-        AccountPanel panel(*model, *model->store());
+        AccountPanel panel(*model, *model->store(), scheduler);
         EXPECT_EQ(panel.body(), qs::AccountPanelBody::signInPanel);
         EXPECT_FALSE(panel.signInPanel()->form()->isHidden());
-        EXPECT_EQ(panel.signInPanel()->form()->layout(), qs::SignInForm::Layout::compact);
+        EXPECT_EQ(panel.signInPanel()->form()->layoutKind(), qs::SignInForm::Layout::compact);
     }
     {
         SCOPED_TRACE("a session whose account cannot load; Sign out needs no confirmation");
         AccountFixture f;
         auto model = f.make(true, AccountFixture::Server::configured, AccountFixture::Session::stored);
-        AccountPanel panel(*model, *model->store());
+        AccountPanel panel(*model, *model->store(), scheduler);
         EXPECT_EQ(panel.signInPanel()->body(), qs::SignInPanelBody::unreachable);
         EXPECT_EQ(panel.signInPanel()->titleLabel()->text(), "Can't reach the server");
         EXPECT_TRUE(panel.signInPanel()->bodyLabel()->text().startsWith("You're signed in."));
@@ -188,7 +207,7 @@ TEST(AccountPanelView, TryAgainShowsTheAccountWhenTheServerAnswers)
 {
     AccountFixture f;
     auto model = f.make(true, AccountFixture::Server::configured, AccountFixture::Session::stored);
-    AccountPanel panel(*model, *model->store());
+    AccountPanel panel(*model, *model->store(), scheduler);
     f.server.answer("v1/account", 200, accountJson("a@b.c", "Asha"));
     panel.resize(600, 500);
     panel.show();
@@ -208,7 +227,7 @@ TEST(AccountPanelView, TheNameFieldFollowsTheSavedNameAndKeepsAFailedOne)
     AccountFixture f;
     auto model = f.make(true, AccountFixture::Server::configured, AccountFixture::Session::stored);
     model->store()->setAccount(named("a@b.c", "Asha"));
-    AccountPanel panel(*model, *model->store());
+    AccountPanel panel(*model, *model->store(), scheduler);
     panel.resize(640, 500);
     panel.show();
     qs::NameGroup *group = panel.nameGroup();

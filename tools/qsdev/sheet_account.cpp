@@ -1,0 +1,231 @@
+#include "sheet.h"
+
+#include "app/app_model.h"
+#include "library/lecture_store.h"
+#include "ui/kit/scheduler.h"
+#include "ui/settings/account_card.h"
+#include "ui/settings/account_panel.h"
+#include "ui/settings/sign_in_form.h"
+#include "ui/settings/sign_in_gate.h"
+#include "ui/settings/sign_in_screen.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace qsdev {
+namespace {
+
+using namespace qs;
+
+struct QuietEngine final : RecordingEngine {
+    double elapsed() const override { return 0; }
+    double level() const override { return 0; }
+    bool isPenActive() const override { return false; }
+    QFuture<void> start(const RecordingRequest &) override { return QtFuture::makeReadyFuture(); }
+    void pause() override {}
+    void resume() override {}
+    QFuture<RecordingResult> stop() override { return QtFuture::makeReadyFuture(RecordingResult{}); }
+};
+
+struct QuietMeter final : LevelMeter {
+    void start(const std::optional<QString> &) override {}
+    void stop() override {}
+    double level() const override { return 0; }
+};
+
+enum class Server { none, configured };
+enum class Session { none, stored };
+
+// A sheet page that owns the app models its views read; the views go first.
+// The account client never reaches a server: the sheets set the states.
+class AccountPage : public SheetPage {
+public:
+    using SheetPage::SheetPage;
+    ~AccountPage() override
+    {
+        while (QWidget *child = findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            delete child;
+    }
+
+    AppModel &model(bool live, Server server = Server::configured, Session session = Session::none,
+                    std::optional<Account> account = std::nullopt)
+    {
+        auto settings = std::make_shared<QSettings>(dir_.filePath(QStringLiteral("settings%1.ini").arg(models_.size())),
+                                                    QSettings::IniFormat);
+        settings->setValue(AppModel::Keys::outputFolder, dir_.filePath(QStringLiteral("library")));
+        auto secrets = std::make_shared<MemoryStore>();
+        if (session == Session::stored)
+            secrets->write(QStringLiteral("session"), QByteArray("sheet"));
+        AppModel::Collaborators c;
+        c.onboardingComplete = true;
+        c.defaults = settings;
+        if (live)
+            c.engine = std::make_shared<QuietEngine>();
+        const bool configured = server == Server::configured;
+        c.accounts = AccountClient(
+            [configured] {
+                return configured ? std::optional<QUrl>(QUrl(QStringLiteral("http://127.0.0.1:9/")))
+                                  : std::optional<QUrl>();
+            },
+            secrets, QStringLiteral("Sheet computer"),
+            [](const HttpRequest &, const CancelToken &) -> HttpResponse { throw TransportError(TransportError::Kind::Offline); });
+        c.environment = CaptureEnvironment{
+            .permission = [](CapturePermission) { return PermissionState::granted; },
+            .request = [](CapturePermission) -> QCoro::Task<bool> { co_return true; },
+            .sources = []() -> QCoro::Task<QList<CaptureSourceInfo>> { co_return QList<CaptureSourceInfo>(); },
+            .microphones = [] { return QList<MicrophoneInfo>(); },
+            .defaultMicrophoneID = [] { return std::optional<QString>(); },
+        };
+        AppModel::Seams seams;
+        seams.freeBytes = [](const QString &) { return std::optional<qint64>(AppModel::initialFreeBytes); };
+        seams.openSettings = [](CapturePermission) { return true; };
+        seams.levelMonitor = std::make_shared<QuietMeter>();
+        seams.moveToTrash = [](const QString &) {};
+        seams.revealFiles = [](const QStringList &) {};
+        models_.push_back(std::make_unique<AppModel>(std::move(c), std::move(seams)));
+        AppModel &model = *models_.back();
+        QCoro::waitFor(TaskHandle::wait(model.sessionReadTask()));
+        if (account)
+            model.store()->setAccount(*account);
+        return model;
+    }
+
+    ManualScheduler &scheduler() { return scheduler_; }
+
+private:
+    QTemporaryDir dir_;
+    std::vector<std::unique_ptr<AppModel>> models_;
+    ManualScheduler scheduler_;
+};
+
+Account named(const QString &email, std::optional<QString> name)
+{
+    Account a(email);
+    a.name = std::move(name);
+    return a;
+}
+
+// The gate's introduction as it stands ms after it came on screen.
+class IntroAt : public QWidget {
+public:
+    IntroAt(AppModel &model, ManualScheduler &scheduler, int ms)
+        : scheduler_(scheduler), ms_(ms), gate_(new SignInGate(model, scheduler, this))
+    {
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { gate_->setGeometry(rect()); }
+    // Children are shown first, so the introduction has started its sequence.
+    void showEvent(QShowEvent *) override { scheduler_.advance(ms_); }
+
+private:
+    ManualScheduler &scheduler_;
+    int ms_;
+    SignInGate *gate_;
+};
+
+QWidget *sized(QWidget *widget, int width, int height)
+{
+    widget->setFixedSize(width, height);
+    return widget;
+}
+
+std::unique_ptr<QWidget> signInSheet()
+{
+    auto page = std::make_unique<AccountPage>(QStringLiteral("Sign-in screen and introduction"), 1360);
+    page->addSection(QStringLiteral("The screen"));
+    page->addWide(QStringLiteral("idle"), sized(new SignInScreen(page->model(true)), 1100, 720), 1100);
+    AppModel &working = page->model(true);
+    working.setSignIn(SignInState::working());
+    page->addWide(QStringLiteral("working"), sized(new SignInScreen(working), 1100, 720), 1100);
+    AppModel &failed = page->model(true);
+    failed.setSignIn(SignInState::failed(QStringLiteral("That doesn't look like an email address.")));
+    page->addWide(QStringLiteral("failed"), sized(new SignInScreen(failed), 1100, 720), 1100);
+    AppModel &sent = page->model(true);
+    sent.setSignIn(SignInState::sent(QStringLiteral("priya.sharma.physics@kendriya-vidyalaya-sector-12.edu.in")));
+    page->addWide(QStringLiteral("sent, long address"), sized(new SignInScreen(sent), 1100, 720), 1100);
+    page->addWide(QStringLiteral("narrow window, 940"), sized(new SignInScreen(page->model(true)), 940, 640), 940);
+
+    page->addSection(QStringLiteral("The form alone"));
+    AppModel &hindi = page->model(true);
+    hindi.setSignIn(SignInState::failed(
+        QStringLiteral("सर्वर से संपर्क नहीं हो सका। कृपया थोड़ी देर बाद फिर से कोशिश करें, या अपना इंटरनेट कनेक्शन जाँचें।")));
+    page->addWide(QStringLiteral("failed, Devanagari"), new SignInForm(hindi, SignInForm::Layout::full), 388);
+    page->addWide(QStringLiteral("compact, idle"), new SignInForm(page->model(true), SignInForm::Layout::compact),
+                  400);
+    AppModel &compactSent = page->model(true);
+    compactSent.setSignIn(SignInState::sent(QStringLiteral("a@b.c")));
+    page->addWide(QStringLiteral("compact, sent"), new SignInForm(compactSent, SignInForm::Layout::compact), 400);
+
+    page->addSection(QStringLiteral("The introduction"));
+    page->addWide(QStringLiteral("last stage, 800 ms in"),
+                  sized(new IntroAt(page->model(true), page->scheduler(), 800), 1100, 720), 1100);
+    return page;
+}
+
+std::unique_ptr<QWidget> accountSheet()
+{
+    auto page = std::make_unique<AccountPage>(QStringLiteral("Account card and account settings"), 1000);
+    page->addSection(QStringLiteral("Account card"));
+    const Account asha = named(QStringLiteral("asha.verma@school.edu"), QStringLiteral("Asha Verma"));
+    {
+        AppModel &m = page->model(true, Server::configured, Session::stored, asha);
+        page->addWide(QStringLiteral("signed in, named"), new AccountCard(m, *m.store()), 220);
+    }
+    {
+        AppModel &m = page->model(true, Server::configured, Session::stored,
+                                  named(QStringLiteral("asha.verma@school.edu"), std::nullopt));
+        page->addWide(QStringLiteral("signed in, no name"), new AccountCard(m, *m.store()), 220);
+    }
+    {
+        AppModel &m = page->model(true, Server::configured, Session::stored,
+                                  named(QStringLiteral("a.very.long.address.of.a.teacher@an-unusually-long-school.in"),
+                                        QStringLiteral("Dr. Rajalakshmi Venkataraghavan Subramaniam")));
+        page->addWide(QStringLiteral("long name and address"), new AccountCard(m, *m.store()), 220);
+    }
+    {
+        AppModel &m = page->model(true, Server::configured, Session::stored,
+                                  named(QStringLiteral("priya@school.in"), QStringLiteral("प्रिया शर्मा")));
+        page->addWide(QStringLiteral("Devanagari name"), new AccountCard(m, *m.store()), 220);
+    }
+    {
+        AppModel &m = page->model(true, Server::configured, Session::stored);
+        page->addWide(QStringLiteral("session, account not loaded"), new AccountCard(m, *m.store()), 220);
+    }
+    {
+        AppModel &m = page->model(true);
+        page->addWide(QStringLiteral("not signed in"), new AccountCard(m, *m.store()), 220);
+    }
+
+    page->addSection(QStringLiteral("Account settings"));
+    {
+        AppModel &m = page->model(true, Server::configured, Session::stored, asha);
+        page->addWide(QStringLiteral("signed in, with the name group"), new AccountPanel(m, *m.store(), page->scheduler()), 640);
+    }
+    {
+        AppModel &m = page->model(false);
+        page->addWide(QStringLiteral("sample account"), new AccountPanel(m, *m.store(), page->scheduler()), 640);
+    }
+    {
+        AppModel &m = page->model(true, Server::configured, Session::stored);
+        page->addWide(QStringLiteral("can't reach the server"), new AccountPanel(m, *m.store(), page->scheduler()), 640);
+    }
+    {
+        AppModel &m = page->model(true);
+        page->addWide(QStringLiteral("sign-in form"), new AccountPanel(m, *m.store(), page->scheduler()), 640);
+    }
+    {
+        AppModel &m = page->model(true, Server::none);
+        page->addWide(QStringLiteral("no server"), new AccountPanel(m, *m.store(), page->scheduler()), 640);
+    }
+    return page;
+}
+
+SheetRegistration signIn{{QStringLiteral("signin"),
+                          QStringLiteral("the sign-in screen in its states, the compact form, the introduction"),
+                          signInSheet}};
+SheetRegistration account{{QStringLiteral("account"), QStringLiteral("the account card and the account settings"),
+                           accountSheet}};
+
+} // namespace
+} // namespace qsdev
