@@ -10,6 +10,7 @@
 #include "ui/lecture/a4_page.h"
 #include "ui/lecture/recorded_notes_tab.h"
 #include "ui/lecture/section_editor.h"
+#include "ui/recording/tabular_label.h"
 #include "ui/views/state_banners.h"
 
 #include <QClipboard>
@@ -123,8 +124,8 @@ void NotesTab::buildPreview(QWidget *column)
     toolbar->addWidget(pageCount_);
     toolbar->addStretch();
     zoomOut_ = new IconButton(Symbol::minusMagnifyingglass, RecordedNotesTexts::zoomOut, true, 28);
-    zoomLabel_ = new TextLabel(SampleNotesZoom::label(zoom_), TypeStyle::smallSemibold, ColorToken::ink);
-    zoomLabel_->setAlignment(Qt::AlignCenter);
+    zoomLabel_ = new TabularLabel(SampleNotesZoom::label(zoom_), textStyle(TypeStyle::smallSemibold, typeScale(this)),
+                                  ColorToken::ink, 44, Qt::AlignCenter);
     zoomLabel_->setFixedWidth(44);
     zoomIn_ = new IconButton(Symbol::plusMagnifyingglass, RecordedNotesTexts::zoomIn, true, 28);
     toolbar->addWidget(zoomOut_);
