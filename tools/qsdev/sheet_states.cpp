@@ -1,4 +1,5 @@
 #include "sheet.h"
+#include "sheet_models.h"
 
 #include "app/app_model.h"
 #include "ui/kit/scheduler.h"
@@ -18,22 +19,6 @@ namespace qsdev {
 namespace {
 
 using namespace qs;
-
-struct StillEngine final : RecordingEngine {
-    double elapsed() const override { return 0; }
-    double level() const override { return 0; }
-    bool isPenActive() const override { return false; }
-    QFuture<void> start(const RecordingRequest &) override { return QtFuture::makeReadyFuture(); }
-    void pause() override {}
-    void resume() override {}
-    QFuture<RecordingResult> stop() override { return QtFuture::makeReadyFuture(RecordingResult{}); }
-};
-
-struct StillMeter final : LevelMeter {
-    void start(const std::optional<QString> &) override {}
-    void stop() override {}
-    double level() const override { return 0; }
-};
 
 // A sheet page that owns the app models its views read; the views go first.
 class ModelPage : public SheetPage {
