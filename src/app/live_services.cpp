@@ -6,13 +6,28 @@
 #include "speech/whisper_backend.h"
 #include "transcription/whisper_service.h"
 
+#include <QSettings>
+
 namespace qs {
 
-LiveServices makeLiveServices(const std::optional<AccountClient> &accounts, const QUrl &hub)
+ServerAccessProvider liveServerAccess(const std::optional<AccountClient> &accounts,
+                                      const std::shared_ptr<QSettings> &settings)
 {
-    ServerAccessProvider server = [] { return std::optional<ServerAccess>(); };
-    if (accounts)
-        server = makeServerAccessProvider(*accounts);
+    if (!accounts)
+        return [] { return std::optional<ServerAccess>(); };
+    if (!settings)
+        return makeServerAccessProvider(*accounts);
+    // A QSettings of its own per call: the provider runs on worker threads,
+    // and objects on one file share what the model wrote.
+    return makeServerAccessProvider(*accounts, [file = settings->fileName(), format = settings->format()] {
+        return basicNotesOnlySetting(QSettings(file, format));
+    });
+}
+
+LiveServices makeLiveServices(const std::optional<AccountClient> &accounts, const QUrl &hub,
+                              const std::shared_ptr<QSettings> &settings)
+{
+    const ServerAccessProvider server = liveServerAccess(accounts, settings);
     std::shared_ptr<speech::SpeechBackend> backend = speech::makeWhisperBackend(hub);
     return LiveServices{
         std::make_shared<WhisperService>(std::move(backend), QStringLiteral("openai_whisper-small"), hub),

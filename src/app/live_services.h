@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+class QSettings;
+
 namespace qs {
 
 // The processing services of a live app model.
@@ -22,6 +24,15 @@ struct LiveServices {
 // reel makers sharing one server-access provider: the account client's when
 // one is given (nothing while "basicNotesOnly" is on), else none, so notes and
 // reels are made on this computer.
-LiveServices makeLiveServices(const std::optional<AccountClient> &accounts, const QUrl &hub = {});
+// The provider the notes and reel makers share: nothing without an account
+// client or while "basicNotesOnly" is on, else the client's access. With
+// settings, the setting is read from that file, anew at every call.
+ServerAccessProvider liveServerAccess(const std::optional<AccountClient> &accounts,
+                                      const std::shared_ptr<QSettings> &settings = {});
+
+// With settings, "basicNotesOnly" is read from that file (anew at every call)
+// instead of the standard settings.
+LiveServices makeLiveServices(const std::optional<AccountClient> &accounts, const QUrl &hub = {},
+                              const std::shared_ptr<QSettings> &settings = {});
 
 } // namespace qs

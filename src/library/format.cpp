@@ -8,7 +8,10 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace qs::Format {
 namespace {
@@ -36,34 +39,58 @@ QString toQString(const icu::UnicodeString &s)
 
 UDate udate(const QDateTime &date) { return static_cast<UDate>(date.toMSecsSinceEpoch()); }
 
+// ICU's formatters are slow to make (a pattern generator loads the locale's
+// data), so each thread keeps the ones it made, by locale, zone and pattern.
+using FormatterKey = std::tuple<QString, QByteArray, QByteArray>;
+
+icu::DateFormat *cachedFormatter(const FormatterKey &key, const std::function<icu::DateFormat *()> &make)
+{
+    thread_local std::map<FormatterKey, std::unique_ptr<icu::DateFormat>> formatters;
+    auto found = formatters.find(key);
+    if (found == formatters.end()) {
+        if (formatters.size() > 64)
+            formatters.clear();
+        found = formatters.emplace(key, std::unique_ptr<icu::DateFormat>(make())).first;
+    }
+    return found->second.get();
+}
+
 // Formats date with the locale's pattern for skeleton; empty text when ICU fails.
 QString withSkeleton(const QDateTime &date, const char *skeleton, const QLocale &locale, const QTimeZone &zone)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale loc = icuLocale(locale);
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(loc, status));
-    if (U_FAILURE(status) || !generator)
+    icu::DateFormat *formatter = cachedFormatter({locale.name(), zone.id(), skeleton}, [&]() -> icu::DateFormat * {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale loc = icuLocale(locale);
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(loc, status));
+        if (U_FAILURE(status) || !generator)
+            return nullptr;
+        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+        if (U_FAILURE(status))
+            return nullptr;
+        auto made = std::make_unique<icu::SimpleDateFormat>(pattern, loc, status);
+        if (U_FAILURE(status))
+            return nullptr;
+        made->adoptTimeZone(icuZone(zone));
+        return made.release();
+    });
+    if (!formatter)
         return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    if (U_FAILURE(status))
-        return {};
-    icu::SimpleDateFormat formatter(pattern, loc, status);
-    if (U_FAILURE(status))
-        return {};
-    formatter.adoptTimeZone(icuZone(zone));
     icu::UnicodeString out;
-    formatter.format(udate(date), out);
+    formatter->format(udate(date), out);
     return toQString(out);
 }
 
 QString shortTime(const QDateTime &date, const QLocale &locale, const QTimeZone &zone)
 {
-    std::unique_ptr<icu::DateFormat> formatter(
-        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icuLocale(locale)));
+    icu::DateFormat *formatter = cachedFormatter({locale.name(), zone.id(), QByteArray()}, [&]() -> icu::DateFormat * {
+        icu::DateFormat *made = icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icuLocale(locale));
+        if (made)
+            made->adoptTimeZone(icuZone(zone));
+        return made;
+    });
     if (!formatter)
         return date.toTimeZone(zone).time().toString(QStringLiteral("HH:mm"));
-    formatter->adoptTimeZone(icuZone(zone));
     icu::UnicodeString out;
     formatter->format(udate(date), out);
     return toQString(out);

@@ -88,6 +88,29 @@ bool hasState(xcb_connection_t *connection, xcb_window_t window, const char *sta
     return std::find(atoms.begin(), atoms.end(), wanted) != atoms.end();
 }
 
+std::optional<xcb_window_t> inputFocus(xcb_connection_t *connection)
+{
+    xcb::Reply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    if (!reply)
+        return std::nullopt;
+    return reply->focus;
+}
+
+bool focusIfViewable(xcb_connection_t *connection, xcb_window_t window)
+{
+    if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    xcb::Reply<xcb_get_window_attributes_reply_t> reply(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+    if (!reply || reply->map_state != XCB_MAP_STATE_VIEWABLE)
+        return false;
+    const xcb_void_cookie_t set =
+        xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    xcb::Error error(xcb_request_check(connection, set));
+    return !error;
+}
+
 bool compositorRunning(xcb_connection_t *connection, int screenNumber)
 {
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);

@@ -1,5 +1,9 @@
 #include "shell/launch_mode.h"
+#include "shell/app_delegate.h"
 #include "shell/quillstead_app.h"
+#include "shell/single_instance.h"
+#include "shell/termination_signals.h"
+#include "design/font_registry.h"
 #include "ui/kit/widget_picture.h"
 #include "ui/screenshots/app_icon.h"
 #include "ui/screenshots/screenshot_renderer.h"
@@ -56,9 +60,22 @@ int runNormal(int argc, char **argv, const qs::Normal &mode)
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillstead"));
     QApplication::setApplicationName(QStringLiteral("Quillstead"));
+    QApplication::setDesktopFileName(QStringLiteral("app.quillstead.Quillstead"));
+
+    // One application per user: a later launch hands over its links and ends.
+    qs::SingleInstance instance;
+    if (instance.start(qs::SingleInstance::defaultPath(), mode.urls) == qs::SingleInstance::Outcome::forwarded)
+        return 0;
+
+    qs::FontRegistry::registerAll();
     qs::applyApplicationLook();
-    qs::QuillsteadApp app(mode.urls);
-    return app.run();
+    qs::QuillsteadApp app(qs::AppServices::live());
+    QObject::connect(&instance, &qs::SingleInstance::activateRequested, &app, &qs::QuillsteadApp::activate);
+    QObject::connect(&instance, &qs::SingleInstance::openRequested, &app,
+                     [&app](const QString &url) { app.delegate().openUrls({url}); });
+    qs::TerminationSignals signals_;
+    QObject::connect(&signals_, &qs::TerminationSignals::requested, &app, &qs::QuillsteadApp::requestQuit);
+    return app.run(mode.urls);
 }
 
 } // namespace

@@ -57,9 +57,6 @@ const Screen kCatalogue[] = {
     {"00-design-system", 1100, 0},
 };
 
-// Screens whose views are in this program for sure.
-const char *const kAlwaysRendered[] = {"09-states-1-gallery", "00-design-system"};
-
 // Runs the program with no display and no platform chosen, as a developer
 // would on a machine without X.
 class Launch : public ::testing::Test {
@@ -155,8 +152,8 @@ TEST_F(Launch, RendersTheWholeCatalogueAndReplacesItOnASecondRun)
             failedInOrder.append(QStringLiteral("FAILED %1.png").arg(QLatin1String(screen.name)));
     EXPECT_EQ(output.mid(0, output.size() - 1), failedInOrder);
 
-    for (const char *name : kAlwaysRendered)
-        EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".png")))) << name;
+    // Every screen of the catalogue is built today.
+    EXPECT_EQ(written, 33);
 
     std::map<QString, std::pair<QImage, ino_t>> before;
     for (const Screen &screen : kCatalogue) {
@@ -212,6 +209,7 @@ TEST_F(Launch, TheFilterIsACaseSensitiveSubstringOfTheName)
         ASSERT_EQ(result.exitCode, 0);
         int written = 0;
         EXPECT_EQ(handledNames(lines(result), folder, written), c.names);
+        EXPECT_EQ(written, c.names.size());
         EXPECT_EQ(lines(result).last(), QStringLiteral("Rendered %1 screenshots to %2").arg(written).arg(folder));
         if (c.names.isEmpty()) {
             EXPECT_EQ(lines(result).size(), 1);
@@ -239,10 +237,7 @@ TEST_F(Launch, AFolderThatCannotBeMadeFailsEveryEntry)
         }
         ASSERT_LT(at, output.size());
         EXPECT_EQ(output.at(at++), QStringLiteral("FAILED %1.png").arg(QLatin1String(screen.name)));
-        for (const char *name : kAlwaysRendered)
-            if (qstrcmp(name, screen.name) == 0) {
-                EXPECT_TRUE(built);
-            }
+        EXPECT_TRUE(built);
     }
     EXPECT_EQ(at, output.size() - 1);
 }

@@ -109,9 +109,29 @@ int viewScreen(const qs::ScreenshotRenderer::Entry &screen)
     return QApplication::exec();
 }
 
+// "qsdev view NAME ARGS...": a screen opened on what the arguments name.
+int runViewer(const qsdev::Viewer &viewer, const QStringList &args)
+{
+    qs::applyApplicationLook();
+    QString error;
+    std::unique_ptr<QWidget> window = viewer.open(args, error);
+    if (!window) {
+        qsdev::err() << "qsdev view " << viewer.name << ": " << error << ".\n";
+        return 1;
+    }
+    window->setWindowTitle(QStringLiteral("qsdev view %1 %2").arg(viewer.name, args.join(u' ')));
+    window->show();
+    return QApplication::exec();
+}
+
 int runView(const QStringList &args)
 {
     qsdev::Args a(args);
+    if (!a.malformed && !a.positional.isEmpty())
+        for (const qsdev::Viewer &viewer : qsdev::viewers())
+            if (viewer.name == a.positional.at(0))
+                return runViewer(viewer, a.positional.mid(1));
+    const bool live = a.flag(QStringLiteral("live"));
     if (a.malformed || a.positional.size() != 1)
         return qsdev::usageError(QStringLiteral("view"));
     const qsdev::Sheet *sheet = findSheet(a.positional.at(0));
@@ -122,10 +142,14 @@ int runView(const QStringList &args)
                      << "”; try “qsdev sheet --list”.\n";
         return 2;
     }
+    if (live && !sheet->view) {
+        qsdev::err() << "qsdev view: the sheet “" << sheet->name << "” has no live form.\n";
+        return 2;
+    }
     qs::applyApplicationLook();
     QScrollArea window;
-    window.setWindowTitle(QStringLiteral("qsdev view %1").arg(sheet->name));
-    window.setWidget(sheet->build().release());
+    window.setWindowTitle(QStringLiteral("qsdev view %1%2").arg(sheet->name, live ? QStringLiteral(" --live") : QString()));
+    window.setWidget((sheet->view ? sheet->view(live) : sheet->build()).release());
     window.setWidgetResizable(false);
     window.resize(std::min(window.widget()->sizeHint().width() + 24, 1400),
                   std::min(window.widget()->sizeHint().height() + 24, 900));
@@ -137,8 +161,8 @@ static qsdev::Registration sheet{
     {QStringLiteral("sheet"), QStringLiteral("NAME... --out DIR | --list"),
      QStringLiteral("render component sheets to NAME.png and NAME@2x.png, offscreen, motion frozen"),
      qsdev::AppKind::OffscreenWidgets, runSheet}};
-static qsdev::Registration view{{QStringLiteral("view"), QStringLiteral("NAME"),
-                                 QStringLiteral("open a component sheet or a screenshot screen in a window for manual checks"),
+static qsdev::Registration view{{QStringLiteral("view"), QStringLiteral("NAME [--live] | lecture FOLDER"),
+                                 QStringLiteral("open a component sheet, a screenshot screen or a screen on a lecture folder in a window for manual checks"),
                                  qsdev::AppKind::Widgets, runView}};
 
 } // namespace

@@ -27,6 +27,17 @@ constexpr int kLabelWidth = 190;
 void addSheet(Sheet sheet) { registry().push_back(std::move(sheet)); }
 const std::vector<Sheet> &sheets() { return registry(); }
 
+namespace {
+std::vector<Viewer> &viewerRegistry()
+{
+    static std::vector<Viewer> list;
+    return list;
+}
+} // namespace
+
+void addViewer(Viewer viewer) { viewerRegistry().push_back(std::move(viewer)); }
+const std::vector<Viewer> &viewers() { return viewerRegistry(); }
+
 SheetPage::SheetPage(const QString &title, int width) : column_(new QVBoxLayout(this))
 {
     setFixedWidth(width);

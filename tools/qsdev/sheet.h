@@ -18,6 +18,9 @@ struct Sheet {
     QString name;
     QString summary;
     std::function<std::unique_ptr<QWidget>()> build;
+    // What "qsdev view NAME" opens instead of the page, for screens that run:
+    // over sample data, or with "--live" over the real recording engine.
+    std::function<std::unique_ptr<QWidget>(bool live)> view = {};
 };
 
 void addSheet(Sheet sheet);
@@ -26,6 +29,21 @@ const std::vector<Sheet> &sheets();
 
 struct SheetRegistration {
     explicit SheetRegistration(Sheet sheet) { addSheet(std::move(sheet)); }
+};
+
+// A screen that "qsdev view NAME ARGS..." opens on what the arguments name;
+// open answers none and says why in error when it cannot.
+struct Viewer {
+    QString name;
+    QString usage; // the arguments, e.g. "FOLDER"
+    std::function<std::unique_ptr<QWidget>(const QStringList &args, QString &error)> open;
+};
+
+void addViewer(Viewer viewer);
+const std::vector<Viewer> &viewers();
+
+struct ViewerRegistration {
+    explicit ViewerRegistration(Viewer viewer) { addViewer(std::move(viewer)); }
 };
 
 // A sheet's page: a title, then sections of labelled rows.

@@ -51,6 +51,7 @@ constexpr SymbolEntry kSymbols[] = {
     {Symbol::forward, "forward", "fast-forward"},
     {Symbol::gearshape, "gearshape", "gear"},
     {Symbol::hare, "hare", "rabbit"},
+    {Symbol::highlighter, "highlighter", "highlighter"},
     {Symbol::info, "info", "info-mark"},
     {Symbol::infoCircleFill, "info.circle.fill", "info"},
     {Symbol::internaldrive, "internaldrive", "hard-drive"},

@@ -49,6 +49,7 @@ enum class Symbol {
     forward,
     gearshape,
     hare,
+    highlighter,
     info,
     infoCircleFill,
     internaldrive,

@@ -135,11 +135,14 @@ Layout titlePage(const Lecture &lecture, const QLocale &locale)
     const QFont numberFont = font(FontFace::bricolageExtraBold, 15);
     const QFont headingFont = font(FontFace::interSemiBold, 14);
     const QFont timeFont = font(FontFace::interRegular, 12);
+    // One number column, so the headings line up whatever the digits.
+    double numberWidth = 0;
+    for (int i = 0; i < lecture.sections.size(); ++i)
+        numberWidth = std::max(numberWidth, lineWidth(twoDigits(i + 1), numberFont));
     for (int i = 0; i < lecture.sections.size(); ++i) {
         const NotesSection &section = lecture.sections.at(i);
         const QString number = twoDigits(i + 1);
         const QString start = Format::duration(section.start);
-        const double numberWidth = lineWidth(number, numberFont);
         const double timeWidth = lineWidth(start, timeFont);
         const double headingWidth = std::max(1.0, kWidth - numberWidth - timeWidth - 2 * kRowSpacing);
         const Measure n = measure(number, numberFont, numberWidth, 0, false);

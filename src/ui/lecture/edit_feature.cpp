@@ -2,87 +2,116 @@
 
 #include "design/color_token.h"
 #include "design/shape.h"
-#include "ui/kit/text_label.h"
+#include "design/type_style.h"
+#include "ui/kit/text_block.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
-#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qs {
 
 namespace {
 
-constexpr int kPadding = 12;
-constexpr int kMinimumHeight = 64;
-constexpr int kIconSide = 32;
+constexpr double kPadding = 12;
+constexpr double kSpacing = 12;
+constexpr double kTextSpacing = 1;
+constexpr double kMinimumHeight = 64;
+constexpr double kIconSide = 32;
 constexpr double kIconPoints = 14;
 constexpr double kIconRing = 1.5;
 constexpr double kCornerRadius = 18;
 constexpr double kBorder = 2;
 
-// The symbol on its disc.
-class FeatureIcon : public QWidget {
-public:
-    FeatureIcon(Symbol symbol, QWidget *parent) : QWidget(parent), symbol_(symbol)
-    {
-        setFixedSize(kIconSide, kIconSide);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle(0, 0, kIconSide, kIconSide);
-        paintInkBordered(painter, circle, Palette::highlight(), 999, kIconRing, Palette::ink());
-        const double side = symbolSide(kIconPoints);
-        paintSymbol(painter, symbol_, SymbolWeight::medium,
-                    QRectF(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side), Palette::ink());
-    }
-
-private:
-    Symbol symbol_;
-};
-
 } // namespace
 
 EditFeature::EditFeature(Symbol systemImage, const QString &title, const QString &detail, QWidget *parent)
-    : QWidget(parent),
-      symbol_(systemImage),
-      title_(new TextLabel(title, TypeStyle::smallSemibold, ColorToken::ink, this)),
-      detail_(new TextLabel(detail, TypeStyle::caption, ColorToken::muted, this))
+    : QWidget(parent), symbol_(systemImage), title_(title), detail_(detail)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    row->setSpacing(12);
-    row->addWidget(new FeatureIcon(systemImage, this), 0, Qt::AlignVCenter);
-    auto *text = new QVBoxLayout;
-    text->setContentsMargins(0, 0, 0, 0);
-    text->setSpacing(1);
-    text->addWidget(title_);
-    text->addWidget(detail_);
-    row->addLayout(text, 1);
-    row->setAlignment(text, Qt::AlignVCenter);
-    setMinimumHeight(kMinimumHeight);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAccessibleName(title + QStringLiteral(", ") + detail);
 }
 
-QString EditFeature::title() const { return title_->text(); }
+TextBlock EditFeature::titleBlock() const
+{
+    return TextBlock(title_, textStyle(TypeStyle::smallSemibold, typeScale(this)));
+}
 
-QString EditFeature::detail() const { return detail_->text(); }
+TextBlock EditFeature::detailBlock() const
+{
+    return TextBlock(detail_, textStyle(TypeStyle::caption, typeScale(this)));
+}
 
 void EditFeature::setDetail(const QString &detail)
 {
-    detail_->setText(detail);
-    setAccessibleName(title_->text() + QStringLiteral(", ") + detail);
+    if (detail == detail_)
+        return;
+    detail_ = detail;
+    setAccessibleName(title_ + QStringLiteral(", ") + detail);
+    updateGeometry();
+    update();
+}
+
+void EditFeature::setOpacity(double opacity)
+{
+    if (opacity == opacity_)
+        return;
+    opacity_ = opacity;
+    update();
+}
+
+double EditFeature::textWidth(double width) const
+{
+    return std::max(1.0, width - 2 * kPadding - kIconSide - kSpacing);
+}
+
+double EditFeature::textHeight(double width) const
+{
+    const double w = textWidth(width);
+    return titleBlock().heightForWidth(w) + kTextSpacing + detailBlock().heightForWidth(w);
+}
+
+QSize EditFeature::sizeHint() const
+{
+    const double text = std::max(titleBlock().idealWidth(), detailBlock().idealWidth());
+    const int width = int(std::ceil(2 * kPadding + kIconSide + kSpacing + text));
+    return QSize(width, heightForWidth(width));
+}
+
+QSize EditFeature::minimumSizeHint() const
+{
+    return QSize(int(2 * kPadding + kIconSide + kSpacing + 40), int(kMinimumHeight));
+}
+
+int EditFeature::heightForWidth(int width) const
+{
+    return int(std::ceil(std::max(kMinimumHeight, 2 * kPadding + std::max(kIconSide, textHeight(width)))));
 }
 
 void EditFeature::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintInkBordered(painter, QRectF(rect()), Palette::surface(), kCornerRadius, kBorder, Palette::ink());
+    painter.setOpacity(opacity_);
+    const QRectF bounds(rect());
+    paintInkBordered(painter, bounds, Palette::surface(), kCornerRadius, kBorder, Palette::ink());
+
+    const QRectF circle(kPadding, bounds.center().y() - kIconSide / 2, kIconSide, kIconSide);
+    paintInkBordered(painter, circle, Palette::highlight(), 999, kIconRing, Palette::ink());
+    const double side = symbolSide(kIconPoints);
+    paintSymbol(painter, symbol_, SymbolWeight::medium,
+                QRectF(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side), Palette::ink());
+
+    const double left = circle.right() + kSpacing;
+    const double width = textWidth(bounds.width());
+    const TextBlock title = titleBlock();
+    double top = bounds.center().y() - textHeight(bounds.width()) / 2;
+    title.paint(painter, QPointF(left, top), width, Palette::ink());
+    top += title.heightForWidth(width) + kTextSpacing;
+    detailBlock().paint(painter, QPointF(left, top), width, Palette::muted());
 }
 
 } // namespace qs

@@ -19,7 +19,6 @@
 #include "ui/views/thumbnails.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -226,7 +225,6 @@ MockVideoArea::MockVideoArea(BoardSketch sketch, QWidget *parent)
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setAccessibleName(QStringLiteral("Video preview"));
 }
 
 void MockVideoArea::setSketch(BoardSketch sketch)
@@ -297,10 +295,11 @@ FullVideoTab::FullVideoTab(AppModel &model, LectureStore &store, Scheduler &, co
       gate_(new RefreshGate(this, [this] { refresh(); }))
 {
     auto *left = new QWidget(this);
+    left_ = left;
     auto *column = new QVBoxLayout(left);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->addWidget(buildPlayer());
+    column->addWidget(buildPlayer(), 0, Qt::AlignLeft);
     column->addWidget(buildSummary());
     column->addStretch(1);
 
@@ -321,9 +320,31 @@ FullVideoTab::FullVideoTab(AppModel &model, LectureStore &store, Scheduler &, co
 
 FullVideoTab::~FullVideoTab() = default;
 
+void FullVideoTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitPlayer();
+}
+
+void FullVideoTab::fitPlayer()
+{
+    // The picture keeps 16:9 inside what the column leaves it: as wide as the
+    // column, unless the height runs out first.
+    const QMargins margins = left_->layout()->contentsMargins();
+    const int width = left_->width() - margins.left() - margins.right();
+    const int summary = summary_->layout()->hasHeightForWidth() ? summary_->layout()->totalHeightForWidth(width)
+                                                                 : summary_->sizeHint().height();
+    const int shadow = int(metrics::HardShadow::offset);
+    const int video = left_->height() - margins.top() - margins.bottom() - 16 - summary - 2 -
+                      controls_->sizeHint().height() - shadow;
+    const int face = std::max(160, std::min(width - shadow, int(std::floor(video * kAspect))));
+    player_->setFixedWidth(face + shadow);
+}
+
 QWidget *FullVideoTab::buildPlayer()
 {
     auto *card = new PlayerCard(this);
+    player_ = card;
     auto *stack = new QVBoxLayout(card);
     stack->setContentsMargins(0, 0, int(metrics::HardShadow::offset), int(metrics::HardShadow::offset));
     stack->setSpacing(0);
@@ -338,6 +359,7 @@ QWidget *FullVideoTab::buildPlayer()
 QWidget *FullVideoTab::buildControls()
 {
     auto *controls = new QWidget(this);
+    controls_ = controls;
     auto *row = new QHBoxLayout(controls);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
@@ -375,9 +397,6 @@ QWidget *FullVideoTab::buildSummary()
                                  FullVideo::speedDetail(model_.speedUpFactor()), summary_)};
     for (EditFeature *feature : features_)
         row->addWidget(feature, 1, Qt::AlignTop);
-    auto *opacity = new QGraphicsOpacityEffect(summary_);
-    opacity->setOpacity(1);
-    summary_->setGraphicsEffect(opacity);
     return summary_;
 }
 
@@ -448,7 +467,8 @@ void FullVideoTab::refresh()
     video_->setZoomed(smartEdit_);
     video_->setCaption(model_.burnInCaptions() ? std::optional(FullVideo::captionWords(*lecture, cutFillers_))
                                                : std::nullopt);
-    static_cast<QGraphicsOpacityEffect *>(summary_->graphicsEffect())->setOpacity(smartEdit_ ? 1.0 : kDimmed);
+    for (EditFeature *feature : features_)
+        feature->setOpacity(smartEdit_ ? 1.0 : kDimmed);
     features_[2]->setDetail(FullVideo::speedDetail(model_.speedUpFactor()));
 
     scrubber_->setDuration(lecture->duration);
@@ -456,6 +476,7 @@ void FullVideoTab::refresh()
     lengthText_->setText(Format::duration(FullVideo::shownLength(*lecture, cutFillers_)));
     lengthText_->updateGeometry();
     showPosition();
+    fitPlayer();
     panel_->present(*lecture);
 }
 

@@ -139,8 +139,12 @@ signals:
     void smartEditChanged(bool on);
     void playingChanged(bool playing);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QWidget *buildPlayer();
+    void fitPlayer();
     QWidget *buildControls();
     QWidget *buildSummary();
     void refresh();
@@ -157,6 +161,9 @@ private:
     bool playing_ = false;
 
     RefreshGate *gate_;
+    QWidget *left_ = nullptr;
+    QWidget *player_ = nullptr;
+    QWidget *controls_ = nullptr;
     MockVideoArea *video_ = nullptr;
     IconButton *play_ = nullptr;
     TextLabel *positionText_ = nullptr;

@@ -10,7 +10,7 @@
 #include "ui/kit/thin_progress_bar.h"
 #include "ui/lecture/back_button.h"
 #include "ui/lecture/item_player.h"
-#include "ui/lecture/recorded_notes_tab_stand_in.h"
+#include "ui/lecture/recorded_notes_tab.h"
 #include "ui/lecture/recorded_reels_tab_stand_in.h"
 #include "ui/lecture/renderer_item_builder.h"
 #include "ui/lecture/transcript_panel_stand_in.h"
@@ -298,6 +298,8 @@ void RecordedLectureView::appear()
     if (!lecture)
         return;
     title_->setText(lecture->title);
+    // A long title shows from its start.
+    title_->setCursorPosition(0);
     if (const auto movie = lecture->movieURL())
         playback_->showOriginal(*movie);
     if (model_.detailTab() == DetailTab::notes && opensOnFullVideo(*lecture, model_))
@@ -335,9 +337,14 @@ void RecordedLectureView::showTab(std::optional<DetailTab> tab)
         return;
     switch (*tab) {
     case DetailTab::notes:
-        content_ = new RecordedNotesTabStandIn(model_, store_, scheduler_, lectureIDText_,
-                                               [this](double source) { watch(source); });
+    {
+        auto *notes = new RecordedNotesTab(model_, store_, scheduler_, lectureIDText_,
+                                           [this](double source) { watch(source); });
+        if (seams_.chooseFile)
+            notes->setSaveFileChooser(seams_.chooseFile);
+        content_ = notes;
         break;
+    }
     case DetailTab::reels:
         content_ = new RecordedReelsTabStandIn(model_, store_, scheduler_, lectureIDText_);
         break;

@@ -110,22 +110,27 @@ QString proposedFileName(const QString &title)
 
 } // namespace RecordedNotesPresenter
 
+QMessageBox *makeRegenerateBox(QWidget *owner)
+{
+    auto *box = new QMessageBox(QMessageBox::Question, RecordedNotesTexts::confirmTitle,
+                                RecordedNotesTexts::confirmTitle, QMessageBox::Cancel,
+                                owner ? owner->window() : nullptr);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(RecordedNotesTexts::confirmMessage);
+    box->setDefaultButton(box->addButton(RecordedNotesTexts::confirmAction, QMessageBox::AcceptRole));
+    box->setWindowModality(Qt::WindowModal);
+    return box;
+}
+
 RegenerateConfirmer standardRegenerateConfirmer()
 {
     return [](QWidget *owner, std::function<void(bool)> done) {
-        auto *box = new QMessageBox(QMessageBox::Question, RecordedNotesTexts::confirmTitle,
-                                    RecordedNotesTexts::confirmTitle, QMessageBox::Cancel,
-                                    owner ? owner->window() : nullptr);
-        box->setInformativeText(RecordedNotesTexts::confirmMessage);
-        box->setTextFormat(Qt::PlainText);
-        QPushButton *again = box->addButton(RecordedNotesTexts::confirmAction, QMessageBox::AcceptRole);
-        box->setDefaultButton(again);
-        box->setWindowModality(Qt::WindowModal);
+        QMessageBox *box = makeRegenerateBox(owner);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<QWidget> guard(owner);
-        QObject::connect(box, &QMessageBox::finished, box, [box, again, guard, done](int) {
+        QObject::connect(box, &QMessageBox::finished, box, [box, guard, done](int) {
             if (guard)
-                done(box->clickedButton() == again);
+                done(box->clickedButton() == box->defaultButton());
         });
         box->open();
     };
@@ -470,7 +475,9 @@ void RecordedNotesTab::presentNotes(const Lecture &lecture)
     pageCount_->setText(RecordedNotesPresenter::pageCountText(lecture.notesPageCount));
     basicBanner_->setVisible(lecture.notesMode == NotesMode::basic);
     noWriting_->setVisible(lecture.noWritingDetected);
-    header_->setSubtitle(RecordedNotesPresenter::sectionsSubtitle(int(lecture.sections.size())));
+    if (const QString subtitle = RecordedNotesPresenter::sectionsSubtitle(int(lecture.sections.size()));
+        header_->subtitleLabel()->text() != subtitle)
+        header_->setSubtitle(subtitle);
     reconcileEditors(lecture);
 }
 

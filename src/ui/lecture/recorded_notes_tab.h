@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class QMessageBox;
 class QStackedLayout;
 class QVBoxLayout;
 class QScrollArea;
@@ -117,6 +118,9 @@ QString proposedFileName(const QString &title);
 // Asks whether to make the notes again; answers true for "Make them again".
 using RegenerateConfirmer = std::function<void(QWidget *owner, std::function<void(bool)> done)>;
 RegenerateConfirmer standardRegenerateConfirmer();
+// The window-modal confirmation the standard confirmer opens; "Make them
+// again" is its accept button.
+QMessageBox *makeRegenerateBox(QWidget *owner);
 
 // Copies the notes PDF to target. Choosing the file itself changes nothing;
 // anything else replaces the target atomically, so a failed copy keeps what

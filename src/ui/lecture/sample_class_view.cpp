@@ -6,11 +6,13 @@
 #include "library/format.h"
 #include "library/lecture_store.h"
 #include "ui/kit/primary_button.h"
+#include "ui/kit/refresh_gate.h"
+#include "ui/kit/segmented_pills.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_label.h"
 #include "ui/lecture/back_button.h"
 #include "ui/lecture/full_video_tab.h"
-#include "ui/lecture/sample_notes_stand_in.h"
+#include "ui/lecture/sample_notes_tab.h"
 #include "ui/lecture/sample_reels_stand_in.h"
 #include "ui/views/script_toggle.h"
 #include "ui/views/setting_row.h"
@@ -22,6 +24,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qs {
@@ -154,6 +157,7 @@ SampleClassView::SampleClassView(AppModel &model, LectureStore &store, Scheduler
     tabsRow_ = new QWidget(body_);
     auto *tabsLayout = new QHBoxLayout(tabsRow_);
     tabsLayout->setContentsMargins(kSide, kTop, kSide, 0);
+    tabsLayout->addStretch(1);
     column->addWidget(tabsRow_);
     column->addWidget(new RowDivider(body_));
     contentLayout_ = new QVBoxLayout;
@@ -253,9 +257,15 @@ void SampleClassView::refresh()
     if (!lecture)
         return;
     // Set only when it differs, so focus and cursor stay while typing.
-    if (title_->text() != lecture->title)
+    if (title_->text() != lecture->title) {
         title_->setText(lecture->title);
-    script_->refresh();
+        if (!title_->hasFocus())
+            title_->setCursorPosition(0); // a long title shows its start
+    }
+    // Only an outside change moves the pills; a click slides them itself.
+    const auto script = std::find(allCaptionScripts.begin(), allCaptionScripts.end(), lecture->script);
+    if (script_->pills()->selectedIndex() != int(script - allCaptionScripts.begin()))
+        script_->refresh();
 
     const QString back = SampleClass::backTitle(model_.sidebar());
     if (!back_ || back_->title() != back) {
@@ -285,14 +295,15 @@ void SampleClassView::showTabs(const std::vector<SampleClass::Tab> &tabs)
     for (const SampleClass::Tab &tab : tabs)
         key << tab.title + QLatin1Char('\n') + tab.badge.value_or(QString());
     const QString joined = key.join(QLatin1Char('\t'));
-    if (tabs_ && tabs_->property("qsTabs").toString() == joined) {
-        tabs_->setSelectedIndex(indexOf(model_.detailTab()), true);
+    if (tabs_ && tabsKey_ == joined) {
+        if (tabs_->selectedIndex() != indexOf(model_.detailTab()))
+            tabs_->setSelectedIndex(indexOf(model_.detailTab()), true);
         return;
     }
     delete tabs_;
     tabs_ = new UnderlineTabs(itemsOf(tabs), indexOf(model_.detailTab()), tabsRow_);
-    tabs_->setProperty("qsTabs", joined);
-    tabsRow_->layout()->addWidget(tabs_);
+    tabsKey_ = joined;
+    static_cast<QHBoxLayout *>(tabsRow_->layout())->insertWidget(0, tabs_);
     new UnderlineTabsOf<DetailTab>(
         tabs_, std::vector<DetailTab>(allDetailTabs.begin(), allDetailTabs.end()), [this] { return model_.detailTab(); },
         [this](const DetailTab &tab) { model_.setDetailTab(tab); });
@@ -304,7 +315,7 @@ void SampleClassView::showTab(DetailTab tab)
         return;
     delete content_;
     switch (tab) {
-    case DetailTab::notes: content_ = new SampleNotesTabStandIn(model_, store_, scheduler_, lectureKey_, body_); break;
+    case DetailTab::notes: content_ = new NotesTab(model_, store_, scheduler_, lectureKey_, body_); break;
     case DetailTab::reels: content_ = new ReelsTabStandIn(model_, store_, scheduler_, lectureKey_, body_); break;
     case DetailTab::video: content_ = new FullVideoTab(model_, store_, scheduler_, lectureKey_, body_); break;
     }

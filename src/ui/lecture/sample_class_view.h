@@ -2,7 +2,6 @@
 
 #include "app/app_types.h"
 #include "library/lecture.h"
-#include "ui/kit/refresh_gate.h"
 #include "ui/kit/symbol.h"
 
 #include <QDateTime>
@@ -23,6 +22,7 @@ class AppModel;
 class BackButton;
 class LectureStore;
 class PrimaryButton;
+class RefreshGate;
 class Scheduler;
 class ScriptToggle;
 class TextLabel;
@@ -100,6 +100,7 @@ private:
     PrimaryButton *export_ = nullptr;
     QWidget *tabsRow_ = nullptr;
     UnderlineTabs *tabs_ = nullptr;
+    QString tabsKey_; // the titles and badges tabs_ was made with
     QVBoxLayout *contentLayout_ = nullptr;
     QWidget *content_ = nullptr;
     std::optional<DetailTab> shownTab_;

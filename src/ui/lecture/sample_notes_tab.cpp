@@ -245,7 +245,9 @@ void NotesTab::refresh()
     pageCount_->setText(RecordedNotesPresenter::pageCountText(lecture->notesPageCount));
     basicBanner_->setVisible(lecture->notesMode == NotesMode::basic);
     noWriting_->setVisible(noWriting || lecture->noWritingDetected);
-    header_->setSubtitle(A4Page::sectionCount(int(lecture->sections.size())) + RecordedNotesTexts::editHint);
+    if (const QString subtitle = A4Page::sectionCount(int(lecture->sections.size())) + RecordedNotesTexts::editHint;
+        header_->subtitleLabel()->text() != subtitle)
+        header_->setSubtitle(subtitle);
     titlePage_->present(*lecture);
     reconcilePages(*lecture);
     reconcileEditors(*lecture, !noWriting);

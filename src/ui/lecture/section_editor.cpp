@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -147,15 +148,21 @@ GrowingTextField::GrowingTextField(TypeStyle style, ColorToken color, const QStr
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setTabChangesFocus(true);
     setPlaceholderText(placeholder);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // As tall as its wrapped text, never stretched.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setContentsMargins(0, 0, 0, 0);
     setViewportMargins(0, 0, 0, 0);
     document()->setDocumentMargin(0);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     applyStyle();
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateGeometry(); });
+    // A line more or less is what changes the height; the document tells.
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        updateGeometry();
+        estimate_ = {};
         if (!presenting_)
             emit edited(toPlainText());
     });
@@ -169,6 +176,7 @@ void GrowingTextField::applyStyle()
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::PlaceholderText, color(ColorToken::muted));
     setPalette(p);
+    estimate_ = {};
     updateGeometry();
 }
 
@@ -185,6 +193,17 @@ double GrowingTextField::firstBaseline() const { return QFontMetricsF(font()).as
 
 int GrowingTextField::heightForWidth(int width) const
 {
+    // At its own width the field answers with the lines it has laid out;
+    // elsewhere with the same wrapping worked out on the text.
+    if (width == this->width() && !toPlainText().isEmpty()) {
+        double height = 0;
+        for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+            height += blockBoundingRect(block).height();
+        if (height > 0)
+            return int(std::ceil(height)) + 1;
+    }
+    if (estimate_.width == width)
+        return estimate_.height;
     const QString text = toPlainText();
     QTextLayout layout(text.isEmpty() ? placeholderText() : text, font());
     QTextOption option;
@@ -193,8 +212,7 @@ int GrowingTextField::heightForWidth(int width) const
     layout.beginLayout();
     double height = 0;
     int lines = 0;
-    // The text edit keeps a little room right of the text for the cursor.
-    const double lineWidth = std::max(1.0, double(width) - 2 * document()->documentMargin() - 1);
+    const double lineWidth = std::max(1.0, double(width) - 2 * document()->documentMargin());
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(lineWidth);
         height += line.height();
@@ -203,7 +221,8 @@ int GrowingTextField::heightForWidth(int width) const
     layout.endLayout();
     if (lines == 0)
         height = QFontMetricsF(font()).height();
-    return int(std::ceil(height)) + 1;
+    estimate_ = {width, int(std::ceil(height)) + 1};
+    return estimate_.height;
 }
 
 QSize GrowingTextField::sizeHint() const
@@ -357,7 +376,9 @@ KeyPointRow::KeyPointRow(QWidget *parent)
       field_(new GrowingTextField(TypeStyle::small, ColorToken::ink, SectionEditorTexts::pointPlaceholder, this)),
       delete_(new CrossButton(this))
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     connect(field_, &QPlainTextEdit::textChanged, this, [this] { updateGeometry(); });
 }
 
@@ -441,6 +462,9 @@ NotesSectionEditor::NotesSectionEditor(AppModel &model, LectureStore &store, Sch
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 
     connect(heading_, &GrowingTextField::edited, this, &NotesSectionEditor::editHeading);
     connect(watch_, &QAbstractButton::clicked, this, [this] {
@@ -460,12 +484,17 @@ NotesSectionEditor::NotesSectionEditor(AppModel &model, LectureStore &store, Sch
 
 void NotesSectionEditor::present(const Lecture &lecture, const NotesSection &section)
 {
-    section_ = section;
+    const bool first = !presented_;
+    const NotesSection previous = std::exchange(section_, section);
+    presented_ = true;
     folder_ = lecture.folder;
     heading_->present(section.heading);
-    watch_->setContent(SectionEditorPresenter::watchText(section), Symbol::playFill);
-    watch_->setAccessibleName(SectionEditorPresenter::watchName(section));
-    delete_->setLabel(SectionEditorPresenter::deleteSectionName(section));
+    if (first || previous.start != section.start || previous.end != section.end) {
+        watch_->setContent(SectionEditorPresenter::watchText(section), Symbol::playFill);
+        watch_->setAccessibleName(SectionEditorPresenter::watchName(section));
+    }
+    if (first || previous.heading != section.heading)
+        delete_->setLabel(SectionEditorPresenter::deleteSectionName(section));
     const auto picture = SectionEditorPresenter::picture(lecture, section, showsSnapshot_);
     picture_->present(picture, section.topic);
     picture_->setVisible(picture.kind != SectionEditorPresenter::Picture::Kind::none);

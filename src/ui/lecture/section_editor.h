@@ -95,6 +95,12 @@ private:
     TypeStyle style_;
     ColorToken color_;
     bool presenting_ = false;
+    // The last height worked out from the text, by width.
+    struct Estimate {
+        int width = -1;
+        int height = 0;
+    };
+    mutable Estimate estimate_;
 };
 
 // A plain button drawn as a chip.
@@ -198,6 +204,7 @@ private:
     std::function<void()> watchAction_;
     NotesSection section_;
     std::optional<QString> folder_;
+    bool presented_ = false;
 
     SectionPicture *picture_;
     GrowingTextField *heading_;

@@ -68,6 +68,9 @@ double advance(TypeStyle style, double scale, const QString &text)
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     const double width = metricsOf(style, scale).horizontalAdvance(text);
+    // A bound on what many long transcripts can add up to; measuring again is cheap.
+    if (cache.size() >= 100'000)
+        cache.clear();
     cache.emplace(key, width);
     return width;
 }
@@ -316,14 +319,6 @@ void TranscriptParagraphView::measure() const
     layout_ = Layout{};
 }
 
-std::vector<QSizeF> TranscriptParagraphView::sizes() const
-{
-    std::vector<QSizeF> result = restSizes_;
-    if (current_)
-        result[size_t(*current_)].rwidth() += 2 * kCurrentPadding;
-    return result;
-}
-
 const TranscriptParagraphView::Layout &TranscriptParagraphView::layoutFor(double width) const
 {
     // The type scale is read from the tree, which may change after construction.
@@ -331,14 +326,39 @@ const TranscriptParagraphView::Layout &TranscriptParagraphView::layoutFor(double
         measure();
     if (layout_.width == width)
         return layout_;
-    const std::vector<QSizeF> boxes = sizes();
     const double top = timeSize_.height() + kTimeSpacing;
-    const QSizeF flow = flowSize(boxes, kTokenSpacing, kLineSpacing, width);
+    const QSizeF flow = flowSize(restSizes_, kTokenSpacing, kLineSpacing, width);
     layout_.width = width;
-    layout_.height = boxes.empty() ? timeSize_.height() : top + flow.height();
-    layout_.rects = flowPlace(boxes, kTokenSpacing, kLineSpacing, FlowAlignment::leading,
+    layout_.height = restSizes_.empty() ? timeSize_.height() : top + flow.height();
+    layout_.rects = flowPlace(restSizes_, kTokenSpacing, kLineSpacing, FlowAlignment::leading,
                               QRectF(0, top, width, flow.height()));
+    padCurrent(width);
     return layout_;
+}
+
+// Rows are broken at the words' own widths, so a moving highlight never
+// changes the paragraph's height and never moves another paragraph. The
+// current word's padding pushes the rest of its row when the row has room,
+// and reaches into the gaps around it otherwise.
+void TranscriptParagraphView::padCurrent(double width) const
+{
+    if (!current_)
+        return;
+    const size_t index = size_t(*current_);
+    for (const FlowRow &row : flowRows(restSizes_, kTokenSpacing, width)) {
+        if (std::find(row.indices.begin(), row.indices.end(), int(index)) == row.indices.end())
+            continue;
+        const double right = layout_.rects[size_t(row.indices.back())].right();
+        if (right + 2 * kCurrentPadding <= width) {
+            layout_.rects[index].setWidth(layout_.rects[index].width() + 2 * kCurrentPadding);
+            for (int i : row.indices)
+                if (size_t(i) > index)
+                    layout_.rects[size_t(i)].translate(2 * kCurrentPadding, 0);
+        } else {
+            layout_.rects[index].adjust(-kCurrentPadding, 0, kCurrentPadding, 0);
+        }
+        return;
+    }
 }
 
 bool TranscriptParagraphView::setPosition(double position)
@@ -347,11 +367,8 @@ bool TranscriptParagraphView::setPosition(double position)
     const std::optional<int> next = currentToken(tokens_, position);
     if (next == current_)
         return false;
-    const double oldHeight = layout().height;
     current_ = next;
     layout_ = Layout{};
-    if (layout().height != oldHeight)
-        updateGeometry();
     update();
     return true;
 }
@@ -370,13 +387,9 @@ QRectF TranscriptParagraphView::tokenRect(int index) const
 std::optional<int> TranscriptParagraphView::tokenAt(const QPointF &point) const
 {
     const Layout &l = layout();
-    // Rows run top to bottom, so the first box whose bottom passes the point
-    // starts the only row that can hold it.
-    const auto first = std::lower_bound(l.rects.begin(), l.rects.end(), point.y(),
-                                        [](const QRectF &r, double y) { return r.bottom() < y; });
-    for (auto it = first; it != l.rects.end() && it->top() <= point.y() + kLineSpacing; ++it)
-        if (it->contains(point))
-            return int(it - l.rects.begin());
+    for (size_t i = 0; i < l.rects.size(); ++i)
+        if (l.rects[i].contains(point))
+            return int(i);
     return std::nullopt;
 }
 
@@ -402,7 +415,7 @@ QSize TranscriptParagraphView::sizeHint() const
 {
     if (typeScale(this) != scale_)
         measure();
-    const QSizeF open = flowSize(sizes(), kTokenSpacing, kLineSpacing, std::nullopt);
+    const QSizeF open = flowSize(restSizes_, kTokenSpacing, kLineSpacing, std::nullopt);
     const double width = std::max(open.width(), timeSize_.width());
     return QSize(int(std::ceil(std::min(width, 352.0))), heightForWidth(int(std::ceil(std::min(width, 352.0)))));
 }

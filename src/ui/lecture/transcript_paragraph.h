@@ -96,7 +96,7 @@ private:
         std::vector<QRectF> rects;
     };
     void measure() const;
-    std::vector<QSizeF> sizes() const;
+    void padCurrent(double width) const;
     const Layout &layoutFor(double width) const;
     const Layout &layout() const { return layoutFor(width()); }
     std::optional<int> hitTarget(const QPointF &point) const; // -1: the time

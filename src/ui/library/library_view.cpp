@@ -104,11 +104,10 @@ LibraryCell::LibraryCell(AppModel &model, const Lecture &lecture, QWidget *paren
     : QAbstractButton(parent), model_(model), lecture_(lecture)
 {
     setFocusPolicy(Qt::TabFocus);
-    card_ = new LectureCard(LibraryPresenter::card(lecture, std::nullopt, QDateTime::currentDateTime()),
-                            new LectureThumbnail(lecture.topic, false, lecture.movieURL()), this);
+    card_ = new LectureCard({}, new LectureThumbnail(lecture.topic, false, lecture.movieURL()), this);
+    // Filled as it opens, for the lecture as it is then.
     menu_ = new QMenu(this);
     connect(menu_, &QMenu::aboutToShow, this, &LibraryCell::fillMenu);
-    fillMenu();
     menuButton_ = new CardMenu(LibraryTexts::actionsPrefix + lecture.title, menu_, this);
     connect(this, &QAbstractButton::clicked, this, [this] { model_.open(lecture_, DetailTab::notes); });
     setLecture(lecture);

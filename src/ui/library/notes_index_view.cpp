@@ -6,6 +6,7 @@
 #include "design/shape.h"
 #include "design/type_style.h"
 #include "library/format.h"
+#include "ui/kit/media_card.h"
 #include "ui/kit/status_chip.h"
 #include "ui/kit/text.h"
 #include "ui/kit/text_label.h"
@@ -105,25 +106,12 @@ NotesTile::NotesTile(AppModel &model, const Lecture &lecture, QWidget *parent)
     auto *page = new TitlePageMiniature(this);
     page_ = page;
     texts_ = new QWidget(this);
-    auto *column = new QVBoxLayout(texts_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
     title_ = new TextLabel(QString(), TypeStyle::bodySemibold, ColorToken::ink, texts_);
-    title_->setMaximumHeight(int(2 * textStyle(TypeStyle::bodySemibold, typeScale(this)).pixelSize() * 1.35));
-    column->addWidget(title_);
     date_ = new TextLabel(QString(), TypeStyle::small, ColorToken::muted, texts_);
     date_->setWrap(TextBlock::Wrap::singleLine);
-    column->addWidget(date_);
     creator_ = new TextLabel(QString(), TypeStyle::small, ColorToken::muted, texts_);
     creator_->setWrap(TextBlock::Wrap::singleLine);
-    column->addWidget(creator_);
-    headings_ = new QVBoxLayout;
-    headings_->setSpacing(3);
-    headings_->setContentsMargins(0, 2, 0, 0);
-    column->addLayout(headings_);
-    column->addStretch(1);
     chip_ = new StatusChip(StatusChip::Status::of(StatusChip::Status::Kind::notesReady), texts_);
-    column->addWidget(chip_, 0, Qt::AlignLeft);
 
     menu_ = new QMenu(this);
     QAction *notes = menu_->addAction(NotesIndexTexts::deleteNotes);
@@ -144,22 +132,19 @@ void NotesTile::setLecture(const Lecture &lecture)
 {
     lecture_ = lecture;
     static_cast<TitlePageMiniature *>(page_)->setTitle(lecture.title);
-    title_->setText(lecture.title);
     date_->setText(NotesIndexPresenter::dateLine(lecture, QDateTime::currentDateTime()));
     creator_->setVisible(lecture.creator.has_value());
     if (lecture.creator)
         creator_->setText(NotesIndexTexts::byPrefix + lecture.creator->displayName());
     const QStringList lines = NotesIndexPresenter::headingLines(lecture);
     if (lines != shownHeadings()) {
-        while (QLayoutItem *item = headings_->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        qDeleteAll(headings_);
+        headings_.clear();
         for (const QString &line : lines) {
             auto *label = new TextLabel(line, TypeStyle::caption, ColorToken::muted, texts_);
             label->setWrap(TextBlock::Wrap::singleLine);
-            label->setMinimumHeight(label->sizeHint().height());
-            headings_->addWidget(label);
+            label->show();
+            headings_.append(label);
         }
     }
     chip_->setStatus(StatusChip::Status::of(lecture.notesMode == NotesMode::basic ? StatusChip::Status::Kind::basicNotes
@@ -168,14 +153,14 @@ void NotesTile::setLecture(const Lecture &lecture)
     menuButton_->setAccessibleName(menuName);
     menuButton_->setToolTip(menuName);
     setAccessibleName(lecture.title + QStringLiteral(", ") + date_->text());
+    resizeEvent(nullptr);
 }
 
 QStringList NotesTile::shownHeadings() const
 {
     QStringList lines;
-    for (int i = 0; i < headings_->count(); ++i)
-        if (auto *label = qobject_cast<TextLabel *>(headings_->itemAt(i)->widget()))
-            lines.append(label->text());
+    for (const TextLabel *label : headings_)
+        lines.append(label->text());
     return lines;
 }
 
@@ -183,7 +168,33 @@ void NotesTile::resizeEvent(QResizeEvent *)
 {
     const QRectF face(0, 0, width() - 4, kTileHeight);
     page_->move(16, 16);
-    texts_->setGeometry(16 + 84 + 16, 16, std::max(0, int(face.width()) - 16 - 84 - 16 - 16), int(kTileHeight) - 32);
+    const int width = std::max(0, int(face.width()) - 16 - 84 - 16 - 16);
+    const int height = int(kTileHeight) - 32;
+    texts_->setGeometry(16 + 84 + 16, 16, width, height);
+    // Title (two lines at most), date, creator, the headings that fit, the chip at the foot.
+    int y = 0;
+    // Two lines at most, the second cut with an ellipsis when the title goes on.
+    title_->setText(wrapLines(lecture_.title, textStyle(TypeStyle::bodySemibold, typeScale(this)), width, 2)
+                        .join(QLatin1Char('\n')));
+    const int titleHeight = title_->heightForWidth(width);
+    title_->setGeometry(0, y, width, titleHeight);
+    y += titleHeight + 8;
+    date_->setGeometry(0, y, width, date_->sizeHint().height());
+    y += date_->sizeHint().height() + 8;
+    if (creator_->isVisibleTo(texts_)) {
+        creator_->setGeometry(0, y, width, creator_->sizeHint().height());
+        y += creator_->sizeHint().height() + 8;
+    }
+    const QSize chip = chip_->sizeHint();
+    const int chipTop = height - chip.height();
+    chip_->setGeometry(0, chipTop, std::min(chip.width(), width), chip.height());
+    y += 2;
+    for (TextLabel *line : headings_) {
+        const int lineHeight = line->sizeHint().height();
+        line->setVisible(y + lineHeight <= chipTop - 4);
+        line->setGeometry(0, y, width, lineHeight);
+        y += lineHeight + 3;
+    }
     const QSize menu = menuButton_->sizeHint();
     menuButton_->setGeometry(int(face.right() - 8 - menu.width()), int(face.bottom() - 8 - menu.height()), menu.width(),
                              menu.height());

@@ -69,7 +69,7 @@ private:
     TextLabel *title_;
     TextLabel *date_;
     TextLabel *creator_;
-    QVBoxLayout *headings_;
+    QList<TextLabel *> headings_;
     StatusChip *chip_;
     QMenu *menu_;
     CardMenu *menuButton_;

@@ -74,6 +74,7 @@ CountdownOverlay::CountdownOverlay(int number, std::function<void()> cancel, QWi
     column->setSpacing(24);
     column->addStretch(1);
     column->addSpacerItem(badgeSpace_);
+    column->addSpacing(24); // a layout puts no spacing next to a spacer item
 
     auto *card = new CaptionCard;
     auto *cardColumn = new QVBoxLayout(card);

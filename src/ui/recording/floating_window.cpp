@@ -55,6 +55,29 @@ bool makeSticky(QWidget *window)
     return x11::makeSticky(x->connection, x->screen->root, xcb_window_t(window->winId()));
 }
 
+quint32 focusedWindow()
+{
+    const auto x = qtConnection();
+    if (!x)
+        return 0;
+    const std::optional<xcb_window_t> focus = x11::inputFocus(x->connection);
+    return focus ? quint32(*focus) : 0;
+}
+
+void restoreFocus(quint32 previous, quint32 leaving)
+{
+    const auto x = qtConnection();
+    if (!x || previous == 0 || previous == leaving)
+        return;
+    const std::optional<xcb_window_t> now = x11::inputFocus(x->connection);
+    if (!now)
+        return;
+    const bool lost = *now == XCB_NONE || *now == XCB_INPUT_FOCUS_POINTER_ROOT || *now == x->screen->root
+                      || *now == leaving;
+    if (lost)
+        x11::focusIfViewable(x->connection, previous);
+}
+
 } // namespace OverlayX11
 
 FloatingWindow::FloatingWindow(std::function<QRegion(QSize)> shape, QWidget *parent)

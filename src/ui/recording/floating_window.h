@@ -16,6 +16,12 @@ namespace OverlayX11 {
 bool compositorRunning();
 // Asks for the window on every desktop; call before the window is shown.
 bool makeSticky(QWidget *window);
+// The X window holding the keyboard focus now (0 when none or unknown).
+quint32 focusedWindow();
+// After a window that took the keyboard goes: when the focus fell to nobody
+// (no window manager hands it on), it returns to `previous` if that window
+// is still viewable.
+void restoreFocus(quint32 previous, quint32 leaving);
 } // namespace OverlayX11
 
 // A frameless top-level window that floats over other windows on every

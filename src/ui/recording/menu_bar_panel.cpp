@@ -21,6 +21,7 @@
 #include "ui/views/window_visibility.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -199,7 +200,6 @@ MenuBarPanel::MenuBarPanel(AppModel &model, std::function<void()> openLibrary, s
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     // Header.
     auto *header = new QHBoxLayout;
@@ -408,8 +408,17 @@ void MenuBarPanel::refresh()
     }
 
     const bool enabled = MenuBarPanelPresenter::fieldsEnabled(inputs.phase);
-    if (presentedFields_.update(enabled))
+    if (presentedFields_.update(enabled)) {
         fields_->setEnabled(enabled);
+        // The fields draw no disabled look of their own: the block fades as a whole.
+        if (enabled) {
+            fields_->setGraphicsEffect(nullptr);
+        } else {
+            auto *fade = new QGraphicsOpacityEffect;
+            fade->setOpacity(kDisabledButtonOpacity);
+            fields_->setGraphicsEffect(fade);
+        }
+    }
 }
 
 } // namespace qs

@@ -80,6 +80,7 @@ HUDWindow::HUDWindow(AppModel &model, QWidget *parent) : FloatingWindow(&HUDWind
     column->setSizeConstraint(QLayout::SetFixedSize);
     hud_ = new RecordingHUD(model);
     column->addWidget(hud_);
+    adjustSize(); // placed by its size before it is first shown
 }
 
 QRegion HUDWindow::shape(QSize size)
@@ -128,10 +129,19 @@ CountdownWindow::CountdownWindow(AppModel &model, const ScreenArea &screen, QWid
 CountdownWindow::~CountdownWindow()
 {
     release();
+    if (shownOnce_) {
+        const quint32 leaving = testAttribute(Qt::WA_WState_Created) ? quint32(winId()) : 0;
+        hide();
+        OverlayX11::restoreFocus(previousFocus_, leaving);
+    }
 }
 
 void CountdownWindow::bringToFront()
 {
+    if (!shownOnce_) {
+        previousFocus_ = OverlayX11::focusedWindow();
+        shownOnce_ = true;
+    }
     show();
     raise();
     activateWindow();

@@ -27,7 +27,7 @@ private:
 
 // The countdown over the whole screen, bypassing the window manager, with the
 // keyboard grabbed so that Escape reaches it. The grab is let go when the
-// window hides or goes. Without a compositor it shows a dimmed picture of the
+// window hides or goes, and the focus goes back where it was. Without a compositor it shows a dimmed picture of the
 // screen taken before it appeared.
 class CountdownWindow : public QWidget {
     Q_OBJECT
@@ -49,6 +49,8 @@ private:
 
     CountdownOverlay *overlay_;
     bool grabbed_ = false;
+    quint32 previousFocus_ = 0; // the X window that had the keyboard before
+    bool shownOnce_ = false;
 };
 
 // The real windows and screens.

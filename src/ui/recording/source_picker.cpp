@@ -23,21 +23,46 @@ constexpr int kMaximumList = 208;
 constexpr double kListRadius = 12;
 constexpr double kListBorder = 1.5;
 
-// The list's frame: a surface rounded rectangle outlined in ink.
-class ListFrame : public QScrollArea {
+// The list's frame: a surface rounded rectangle behind the scrolling rows
+// and its ink outline over them.
+class ListFrame : public QWidget {
 public:
-    using QScrollArea::QScrollArea;
+    explicit ListFrame(QScrollArea *scroll) : outline_(new Outline(this))
+    {
+        auto *box = new QVBoxLayout(this);
+        box->setContentsMargins(2, 1, 2, 1);
+        box->addWidget(scroll);
+        outline_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        outline_->raise();
+    }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
-        QScrollArea::paintEvent(event);
-        QPainter painter(viewport());
+        QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame(QPointF(0, 0), QSizeF(size()));
-        paintInkBorderedStroke(painter, frame.translated(-viewport()->pos()), kListRadius, kListBorder,
-                               Palette::ink());
+        painter.fillPath(roundedRectPath(rect(), kListRadius, CornerStyle::continuous), Palette::surface());
     }
+    void resizeEvent(QResizeEvent *) override
+    {
+        outline_->setGeometry(rect());
+        outline_->raise();
+    }
+
+private:
+    class Outline : public QWidget {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintInkBorderedStroke(painter, rect(), kListRadius, kListBorder, Palette::ink());
+        }
+    };
+    Outline *outline_;
 };
 
 } // namespace
@@ -71,7 +96,7 @@ std::vector<SourceRowState> rows(const QList<CaptureSourceInfo> &sources, const 
 
 SourcePicker::SourcePicker(AppModel &model, QWidget *parent)
     : QWidget(parent), model_(model), header_(new SourceRow(SourcePickerPresenter::header(model.currentSource(), false))),
-      list_(new ListFrame), listContent_(new QWidget), listLayout_(new QVBoxLayout(listContent_)),
+      scroll_(new QScrollArea), list_(new ListFrame(scroll_)), listContent_(new QWidget), listLayout_(new QVBoxLayout(listContent_)),
       gate_(new RefreshGate(this, [this] { refresh(); }))
 {
     auto *column = new QVBoxLayout(this);
@@ -84,16 +109,13 @@ SourcePicker::SourcePicker(AppModel &model, QWidget *parent)
     listLayout_->setSpacing(kListRowSpacing);
     listLayout_->addStretch(1);
     listContent_->setAutoFillBackground(false);
-    list_->setWidget(listContent_);
-    list_->setWidgetResizable(true);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QPalette palette = list_->viewport()->palette();
-    palette.setColor(QPalette::Window, Palette::surface());
-    list_->viewport()->setPalette(palette);
-    list_->viewport()->setAutoFillBackground(true);
-    listContent_->setPalette(palette);
+    scroll_->setWidget(listContent_);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setAutoFillBackground(false);
     list_->setFixedHeight(0);
     list_->hide();
 

@@ -36,6 +36,7 @@ public:
     bool isUnfolded() const { return unfolded_; }
     void setUnfolded(bool unfolded);
     SourceRow *header() const { return header_; }
+    QScrollArea *scrollArea() const { return scroll_; }
     const std::vector<SourceRow *> &rows() const { return rows_; }
     // The list's height now, while it unfolds or folds.
     int listHeight() const;
@@ -48,7 +49,8 @@ private:
 
     AppModel &model_;
     SourceRow *header_;
-    QScrollArea *list_;
+    QScrollArea *scroll_;
+    QWidget *list_; // the frame around the scroll area
     QWidget *listContent_;
     QVBoxLayout *listLayout_;
     std::vector<SourceRow *> rows_;

@@ -28,4 +28,8 @@ ScreenBuilders libraryScreens();
 // The states gallery and the design-system sheet.
 ScreenBuilders overviewScreens();
 
+// The main window over the context's model, store and scheduler; the class
+// screens are the main window routed to the open lecture.
+QWidget *mainWindowScreen(SampleContext &context);
+
 } // namespace qs

@@ -1,10 +1,10 @@
 #include "ui/screenshots/design_system_sheet.h"
 
 #include "capture/record_shortcut.h"
-#include "design/highlighted_text.h"
 #include "design/shape.h"
 #include "design/type_style.h"
 #include "ui/kit/board_art.h"
+#include "ui/views/tagline.h"
 #include "ui/kit/chip.h"
 #include "ui/kit/icon_button.h"
 #include "ui/kit/ink_text_field.h"
@@ -20,9 +20,10 @@
 #include "ui/kit/secondary_button.h"
 #include "ui/kit/section_header.h"
 #include "ui/kit/status_chip.h"
-#include "ui/kit/tagline_text.h"
 #include "ui/kit/text_label.h"
 #include "ui/kit/toast.h"
+#include "ui/settings/settings_highlighted_label.h"
+#include "ui/settings/settings_texts.h"
 #include "ui/views/script_toggle.h"
 
 #include <QGridLayout>
@@ -30,38 +31,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace qs {
 namespace {
-
-// A HighlightedText as a widget of its own size.
-class HighlightedTextView : public QWidget {
-public:
-    HighlightedTextView(const QString &text, TypeStyle style, double band, QWidget *parent = nullptr)
-        : QWidget(parent), text_(text, style, band)
-    {
-        setAccessibleName(text_.accessibleName());
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override
-    {
-        const QSizeF size = text_.size(typeScale(this));
-        // The band may reach 3 points beyond the text on each side.
-        return QSize(int(std::ceil(size.width())) + 6, int(std::ceil(size.height())));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        text_.paint(painter, QPointF(3, 0), typeScale(this));
-    }
-
-private:
-    HighlightedText text_;
-};
 
 // A colour as a rounded tile with an inner ink border, as wide as its column.
 class ColourTile : public QWidget {
@@ -151,7 +123,7 @@ DesignSystemSheet::DesignSystemSheet(QWidget *parent) : QWidget(parent)
     auto *header = row(12);
     addCentred(header, new Wordmark(26));
     header->addStretch(1);
-    addCentred(header, new HighlightedTextView(TaglineText::both(), TypeStyle::h2, 0.4));
+    addCentred(header, new HighlightedLabel(Tagline::spoken(), TypeStyle::h2, 0.4));
     page->addLayout(header);
 
     auto *grid = new QGridLayout;

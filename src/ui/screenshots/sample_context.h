@@ -39,6 +39,10 @@ public:
     // Opens the lecture at position, as the library would.
     void openLectureAt(int position);
 
+    // A path inside the context's own temporary folder, for files a screen
+    // would otherwise keep in the user's folders.
+    QString temporaryPath(const QString &name) const { return folder_.filePath(name); }
+
 private:
     Library library_;
     QTemporaryDir folder_;

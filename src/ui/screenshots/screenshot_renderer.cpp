@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <stdexcept>
 
 namespace qs::ScreenshotRenderer {
 namespace {

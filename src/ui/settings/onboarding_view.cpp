@@ -91,7 +91,7 @@ OnboardingView::OnboardingView(AppModel &model, Scheduler &scheduler, std::funct
     connect(back_, &QAbstractButton::clicked, this, [this] { back(); });
     connect(primary_, &QAbstractButton::clicked, this, [this] { next(); });
     // Window keys; a shortcut field that listens takes every key before them.
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
         connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { next(); });
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
         if (OnboardingPresenter::step(model_.onboardingStep()).showsBack)
@@ -105,8 +105,10 @@ OnboardingView::OnboardingView(AppModel &model, Scheduler &scheduler, std::funct
         refreshFooter();
     });
     followTypeScale(this, model);
+    // The first step is simply there.
     showStep(model.onboardingStep());
-    settle();
+    transition_.setValue(1);
+    placeSteps();
     refreshFooter();
 }
 
@@ -158,7 +160,8 @@ void OnboardingView::placeSteps()
         leaving_->setGeometry(stage_->rect());
         setOpacity(leaving_, std::clamp(1 - progress, 0.0, 1.0));
     }
-    if (progress >= 1)
+    // A spring passes 1 on its way; only its end value is exactly 1.
+    if (progress == 1)
         settle();
 }
 

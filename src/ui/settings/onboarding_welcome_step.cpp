@@ -9,6 +9,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/settings/onboarding_texts.h"
 #include "ui/settings/settings_highlighted_label.h"
+#include "ui/views/tagline.h"
 #include "ui/settings/settings_texts.h"
 #include "ui/views/thumbnails.h"
 
@@ -41,12 +42,12 @@ public:
     explicit WelcomeTagline(QWidget *parent = nullptr) : QWidget(parent)
     {
         setAccessibleRole(this, AccessibleRole::heading);
-        setAccessibleName(TaglineTexts::first + QLatin1Char(' ') + TaglineTexts::second);
+        setAccessibleName(Tagline::spoken());
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        column->addWidget(new TextLabel(TaglineTexts::first, TypeStyle::display, ColorToken::ink));
-        column->addWidget(new HighlightedLabel(TaglineTexts::second, TypeStyle::display, 0.4));
+        column->addWidget(new TextLabel(Tagline::first, TypeStyle::display, ColorToken::ink));
+        column->addWidget(new HighlightedLabel(Tagline::second, TypeStyle::display, 0.4));
     }
 };
 
@@ -82,7 +83,7 @@ WelcomeStep::WelcomeStep(Scheduler &scheduler, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
     column->addWidget(new Wordmark(18), 0, Qt::AlignLeft);
-    column->addWidget(new WelcomeTagline, 0, Qt::AlignLeft);
+    column->addWidget(new WelcomeTagline);
     auto *paragraph = new TextLabel(T::welcome, TypeStyle::body, ColorToken::muted);
     QSizePolicy wrapping(QSizePolicy::Preferred, QSizePolicy::Preferred);
     wrapping.setHeightForWidth(true);

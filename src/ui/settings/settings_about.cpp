@@ -8,6 +8,7 @@
 #include "ui/settings/settings_group.h"
 #include "ui/settings/settings_highlighted_label.h"
 #include "ui/settings/settings_presenter.h"
+#include "ui/views/tagline.h"
 #include "ui/settings/settings_texts.h"
 #include "ui/views/setting_row.h"
 
@@ -61,7 +62,7 @@ AboutSettings::AboutSettings(SettingsEnvironment environment, QWidget *parent)
     auto *name = new TextLabel(T::productName, TypeStyle::h1, ColorToken::ink);
     name->setHeading(true);
     names->addWidget(name);
-    names->addWidget(new HighlightedLabel(TaglineTexts::first + QLatin1Char(' ') + TaglineTexts::second,
+    names->addWidget(new HighlightedLabel(Tagline::spoken(),
                                           TypeStyle::h3, 0.4));
     names->addSpacing(4);
     names->addWidget(version_);

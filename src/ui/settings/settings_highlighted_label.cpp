@@ -14,8 +14,18 @@ HighlightedLabel::HighlightedLabel(const QString &text, TypeStyle style, double 
     : QWidget(parent), text_(text, style, band)
 {
     setAccessibleName(text_.accessibleName());
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
+
+int HighlightedLabel::heightForWidth(int width) const
+{
+    const QSize natural = sizeHint();
+    return width >= natural.width() ? natural.height() : int(std::ceil(natural.height() * width / double(natural.width())));
+}
+
+QSize HighlightedLabel::minimumSizeHint() const { return QSize(sizeHint().width() / 2, sizeHint().height()); }
 
 QSize HighlightedLabel::sizeHint() const
 {
@@ -27,6 +37,9 @@ void HighlightedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const double natural = sizeHint().width();
+    const double fit = natural > width() ? width() / natural : 1.0;
+    painter.scale(fit, fit);
     text_.paint(painter, QPointF(kOverhang, 0), typeScale(this));
 }
 

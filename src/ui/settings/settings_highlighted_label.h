@@ -6,7 +6,8 @@
 
 namespace qs {
 
-// One line of text on a highlighter band, at the view's type scale.
+// One line of text on a highlighter band, at the view's type scale; in less
+// width than it needs, it is drawn smaller to fit rather than cut off.
 class HighlightedLabel : public QWidget {
     Q_OBJECT
 public:
@@ -14,7 +15,9 @@ public:
     const HighlightedText &content() const { return text_; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

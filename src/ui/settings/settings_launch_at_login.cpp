@@ -78,6 +78,11 @@ QByteArray LaunchAtLogin::desktopEntry(const QString &executable)
 
 void LaunchAtLogin::apply(AppModel &model, bool on) const
 {
+    // A sample model keeps its settings in memory; the desktop's entry is left alone.
+    if (!model.isLive()) {
+        model.setLaunchAtLogin(on);
+        return;
+    }
     const std::optional<QString> failure = setEnabled(on);
     model.setLaunchAtLogin(isEnabled());
     if (failure)
@@ -86,6 +91,8 @@ void LaunchAtLogin::apply(AppModel &model, bool on) const
 
 void LaunchAtLogin::read(AppModel &model) const
 {
+    if (!model.isLive())
+        return;
     const bool enabled = isEnabled();
     if (model.launchAtLogin() != enabled)
         model.setLaunchAtLogin(enabled);

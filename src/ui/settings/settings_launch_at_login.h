@@ -29,10 +29,11 @@ public:
     // the key reserves escaped.
     static QString execArgument(const QString &executable);
 
-    // Turns the model's setting and the entry on or off together; a failure
-    // leaves the setting as the entry is and shows an error toast.
+    // Turns a live model's setting and the entry on or off together; a
+    // failure leaves the setting as the entry is and shows an error toast. A
+    // sample model only takes the value.
     void apply(AppModel &model, bool on) const;
-    // The model's setting as the entry is.
+    // A live model's setting as the entry is.
     void read(AppModel &model) const;
 
 private:

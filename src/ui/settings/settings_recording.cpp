@@ -17,6 +17,14 @@
 namespace qs {
 
 using T = SettingsPaneTexts;
+
+namespace {
+// Names come from the desktop and the sound server: an "&" is a letter, not a mnemonic.
+QString itemText(const QString &name)
+{
+    return QString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+} // namespace
 using SettingsControls::boundSwitch;
 
 RecordingSettings::RecordingSettings(AppModel &model, QWidget *parent)
@@ -75,7 +83,7 @@ void RecordingSettings::refreshMenus()
     displayItems_->clear();
     for (const CaptureSourceInfo &item : model_.sources()) {
         const QString id = item.id;
-        displayItems_->addAction(item.name, this, [owner, id] {
+        displayItems_->addAction(itemText(item.name), this, [owner, id] {
             if (owner)
                 owner->setSelectedSourceID(id);
         });
@@ -86,7 +94,7 @@ void RecordingSettings::refreshMenus()
     microphoneItems_->clear();
     for (const MicrophoneInfo &item : model_.microphones()) {
         const QString id = item.id;
-        microphoneItems_->addAction(item.name, this, [owner, id] {
+        microphoneItems_->addAction(itemText(item.name), this, [owner, id] {
             // The panel's meter follows the choice while it runs.
             if (owner)
                 owner->chooseMicrophone(id);

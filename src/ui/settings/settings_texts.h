@@ -4,11 +4,6 @@
 
 namespace qs {
 
-// The product's two-sentence tagline, the second sentence on the highlighter.
-struct TaglineTexts {
-    static inline const QString first = QStringLiteral("Teach once.");
-    static inline const QString second = QStringLiteral("Revise often.");
-};
 
 // The settings window and its tab bar.
 struct SettingsWindowTexts {

@@ -9,7 +9,6 @@
 #include "ui/views/scrubber.h"
 
 #include <QAccessible>
-#include <QGraphicsOpacityEffect>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -184,15 +183,16 @@ TEST(FullVideoTab, PlayTogglesOnlyItsFlag)
 TEST(FullVideoTab, SmartEditDrivesZoomBadgesAndSummary)
 {
     TabFixture t;
-    auto *opacity = static_cast<QGraphicsOpacityEffect *>(t.tab.summary()->graphicsEffect());
     EXPECT_TRUE(t.tab.videoArea()->isZoomed());
     EXPECT_TRUE(t.tab.videoArea()->badges()->isVisible());
-    EXPECT_DOUBLE_EQ(opacity->opacity(), 1.0);
+    for (qs::EditFeature *card : t.tab.features())
+        EXPECT_DOUBLE_EQ(card->opacity(), 1.0);
     QTest::mouseClick(t.tab.smartEditPills()->optionButton(0), Qt::LeftButton);
     EXPECT_FALSE(t.tab.smartEdit());
     EXPECT_FALSE(t.tab.videoArea()->isZoomed());
     EXPECT_FALSE(t.tab.videoArea()->badges()->isVisible());
-    EXPECT_DOUBLE_EQ(opacity->opacity(), 0.45);
+    for (qs::EditFeature *card : t.tab.features())
+        EXPECT_DOUBLE_EQ(card->opacity(), 0.45);
     // The caption stays while burnt-in captions are on.
     EXPECT_TRUE(t.tab.videoArea()->captionLine()->isVisible());
 

@@ -6,7 +6,7 @@
 #include "ui/kit/secondary_button.h"
 #include "ui/kit/text_label.h"
 #include "ui/lecture/back_button.h"
-#include "ui/lecture/recorded_notes_tab_stand_in.h"
+#include "ui/lecture/recorded_notes_tab.h"
 #include "ui/lecture/recorded_reels_tab_stand_in.h"
 #include "ui/views/underline_tabs.h"
 
@@ -255,7 +255,7 @@ TEST(RecordedLectureView, SwitchingTabsPausesAndLeavingStops)
     rig.scheduler.advance(Playback::tickInterval);
     rig.model->setDetailTab(DetailTab::notes);
     EXPECT_FALSE(rig.player->playing);
-    EXPECT_TRUE(qobject_cast<RecordedNotesTabStandIn *>(view.content()));
+    EXPECT_TRUE(qobject_cast<RecordedNotesTab *>(view.content()));
     rig.model->setDetailTab(DetailTab::video);
     EXPECT_FALSE(rig.player->playing);
     ASSERT_TRUE(view.videoPane());

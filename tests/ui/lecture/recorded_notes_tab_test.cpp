@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QPdfPageNavigator>
 #include <QPdfView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -402,6 +403,45 @@ TEST(RecordedNotesTab, ZoomButtonsReachThePreviewAndStopAtTheLimits)
     EXPECT_DOUBLE_EQ(tab.zoom()->view->zoomFactor(), PDFZoom::kMinimum);
     delete rig.tab;
     EXPECT_FALSE(PDFZoom{}.view);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RecordedNotesTab, RegenerateAsksFirstAndDeleteNotesAsksTheWindow)
+{
+    TabRig rig;
+    RecordedNotesTab &tab = rig.open();
+    int asked = 0;
+    tab.setRegenerateConfirmer([&asked](QWidget *, std::function<void(bool)> done) {
+        ++asked;
+        done(false);
+    });
+    tab.regenerateButton()->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(rig.model->jobs().empty());
+    tab.deleteNotesButton()->click();
+    ASSERT_TRUE(rig.model->pendingDelete());
+    EXPECT_EQ(*rig.model->pendingDelete(), DeleteRequest::ofNotes(rig.lectureId));
+}
+
+TEST(RecordedNotesTab, ThePreviewStaysOnItsPageWhenTheNotesAreDrawnAgain)
+{
+    TabRig rig({section("A", {"1"}), section("B", {"2"}), section("C", {"3"}), section("D", {"4"})});
+    RecordedNotesTab &tab = rig.open();
+    NotesRig::settle();
+    PDFPreviewStandIn *preview = tab.preview();
+    ASSERT_GE(preview->pageCount(), 5);
+    preview->view()->pageNavigator()->jump(3, QPointF(), 0);
+    NotesRig::settle();
+    ASSERT_EQ(preview->currentPage(), 3);
+    rig.store->update(rig.lectureId, [](Lecture &l) { l.sections[0].heading = QStringLiteral("Changed"); });
+    NotesRig::settle();
+    rig.scheduler.advance(1000);
+    NotesRig::settle();
+    EXPECT_EQ(preview->loadedRevision(), 2);
+    EXPECT_EQ(preview->currentPage(), 3);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "ui/lecture/back_button.h"
 #include "ui/lecture/full_video_tab.h"
 #include "ui/lecture/sample_class_view.h"
-#include "ui/lecture/sample_notes_stand_in.h"
+#include "ui/lecture/sample_notes_tab.h"
 #include "ui/lecture/sample_reels_stand_in.h"
 #include "ui/views/script_toggle.h"
 #include "ui/views/underline_tabs.h"
@@ -218,7 +218,7 @@ TEST(SampleClassView, TabsFollowTheModelAndStartAnew)
     EXPECT_NE(qobject_cast<qs::ReelsTabStandIn *>(v.view.tabContent()), nullptr);
     v.view.tabs()->tabButton(0)->click();
     v.view.flush();
-    EXPECT_NE(qobject_cast<qs::SampleNotesTabStandIn *>(v.view.tabContent()), nullptr);
+    EXPECT_NE(qobject_cast<qs::NotesTab *>(v.view.tabContent()), nullptr);
 
     v.f.model->setDetailTab(DetailTab::video);
     v.view.flush();

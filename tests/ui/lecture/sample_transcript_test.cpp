@@ -7,6 +7,7 @@
 #include "ui/lecture/full_video_tab.h"
 #include "ui/lecture/sample_transcript_panel.h"
 #include "ui/lecture/transcript_paragraph.h"
+#include "ui/views/scrubber.h"
 
 #include <QAccessible>
 #include <QLocale>
@@ -152,6 +153,31 @@ TEST(TranscriptParagraphView, TokensWrapInRowsWithoutOverlapping)
     EXPECT_GE(f.view.height(), int(previous.bottom()));
 }
 
+TEST(TranscriptParagraphView, TheHighlightNeverChangesTheParagraphsHeight)
+{
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += (i % 7 == 0 ? QStringLiteral("lambaaaa ") : QStringLiteral("do "));
+    ParagraphFixture f(text);
+    const int height = f.view.heightForWidth(352);
+    std::vector<QRectF> rest;
+    for (int i = 0; i < f.view.tokens().size(); ++i)
+        rest.push_back(f.view.tokenRect(i));
+    for (int i = 0; i < f.view.tokens().size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(f.view.setPosition(f.view.tokens()[i].start));
+        EXPECT_EQ(f.view.heightForWidth(352), height);
+        // The current word is 3 wider on each side of its text, inside the width.
+        const QRectF current = f.view.tokenRect(i);
+        EXPECT_DOUBLE_EQ(current.width(), rest[size_t(i)].width() + 6);
+        EXPECT_DOUBLE_EQ(current.top(), rest[size_t(i)].top());
+        EXPECT_LE(current.right(), 352.0 + 3);
+        if (i + 1 < f.view.tokens().size() && f.view.tokenRect(i + 1).top() == current.top()) {
+            EXPECT_GE(f.view.tokenRect(i + 1).left(), current.right());
+        }
+    }
+}
+
 TEST(TranscriptParagraphView, TokensAreAccessibleChildren)
 {
     ParagraphFixture f(QStringLiteral("so _umm_ [1.24] base"), 1000);
@@ -219,6 +245,7 @@ TEST(SampleTranscriptPanel, ClickingAWordMovesTheTabAndMarksIt)
     TranscriptParagraphView *first = p.panel.paragraphs()[0];
     QTest::mouseClick(first, Qt::LeftButton, {}, first->tokenRect(1).center().toPoint());
     EXPECT_DOUBLE_EQ(p.tab.position(), first->tokens()[1].start);
+    EXPECT_DOUBLE_EQ(p.tab.scrubber()->position(), first->tokens()[1].start);
     EXPECT_EQ(first->current(), 1);
     EXPECT_EQ(second->current(), std::nullopt);
 

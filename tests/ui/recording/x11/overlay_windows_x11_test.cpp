@@ -3,6 +3,7 @@
 #include "platform/x11_window_state.h"
 #include "platform/xcb.h"
 #include "ui/recording/countdown_overlay.h"
+#include "ui/recording/floating_window.h"
 #include "ui/recording/overlay_windows.h"
 #include "ui/recording/recording_hud.h"
 
@@ -158,6 +159,12 @@ TEST(OverlayWindowsX11, CountdownCoversTheScreenAndReleasesTheKeyboard)
     const QScreen *screen = QGuiApplication::primaryScreen();
     ASSERT_TRUE(screen);
     const ScreenArea area{screen->name(), screen->geometry(), screen->availableGeometry()};
+    QWidget typing;
+    typing.resize(300, 100);
+    typing.show();
+    typing.activateWindow();
+    settle();
+    const quint32 before = OverlayX11::focusedWindow();
     {
         CountdownWindow window(*model, area);
         window.bringToFront();
@@ -187,4 +194,6 @@ TEST(OverlayWindowsX11, CountdownCoversTheScreenAndReleasesTheKeyboard)
     }
     settle(50);
     EXPECT_TRUE(keyboardFree()) << "the destructor lets the keyboard go";
+    if (before == quint32(typing.winId()))
+        EXPECT_EQ(OverlayX11::focusedWindow(), before) << "typing goes on where it was";
 }
