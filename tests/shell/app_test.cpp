@@ -17,6 +17,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QDir>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QSystemTrayIcon>
@@ -29,8 +31,19 @@ namespace {
 
 using qs::QuillsteadApp;
 
+// Tests that start a tray host or need none take turns on the shared display.
+struct TrayTurn {
+    QLockFile lock{QDir::temp().filePath(QStringLiteral("quillstead-test-tray.lock"))};
+    TrayTurn()
+    {
+        lock.setStaleLockTime(0);
+        lock.lock();
+    }
+};
+
 // The tray host of the test display, for as long as the value lives.
 struct TrayHost {
+    TrayTurn turn;
     QProcess process;
     bool running = false;
 
@@ -245,6 +258,7 @@ TEST(QuillsteadApp, PanelPlaceStaysOnScreen)
 TEST(QuillsteadApp, WithoutATrayClosingTheLibraryQuits)
 {
     REQUIRE_DISPLAY();
+    TrayTurn turn;
     if (QSystemTrayIcon::isSystemTrayAvailable())
         GTEST_SKIP() << "a tray host runs on this display";
     AppFixture f(true);

@@ -3,8 +3,8 @@
 #include "app/app_model.h"
 #include "ui/kit/lecture_card.h"
 #include "ui/kit/toast.h"
-#include "ui/lecture/recorded_lecture_view.h"
 #include "ui/library/library_view.h"
+#include "ui/lecture/recorded_lecture_view.h"
 #include "ui/library/sidebar.h"
 
 #include "../views/views_fixture.h"
@@ -163,7 +163,7 @@ TEST(MainWindowView, ContentIsRebuiltOnlyForAnotherRouteOrLecture)
     w.flush();
     auto *view = qobject_cast<qs::RecordedLectureView *>(w.view->content());
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->lectureID(), first.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(w.view->route().lecture, first);
 
     // A publish of the store keeps the class view.
     w.model->store()->update(first, [](qs::Lecture &l) { l.title = QStringLiteral("Renamed"); });
@@ -175,7 +175,7 @@ TEST(MainWindowView, ContentIsRebuiltOnlyForAnotherRouteOrLecture)
     w.flush();
     auto *next = qobject_cast<qs::RecordedLectureView *>(w.view->content());
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->lectureID(), second.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(w.view->route().lecture, second);
     EXPECT_TRUE(settle([&] { return old.isNull(); }));
 }
 
