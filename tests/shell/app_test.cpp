@@ -177,6 +177,7 @@ TEST(QuillsteadApp, WatchersBringTheLibraryForwardOnChangesOnly)
 TEST(QuillsteadApp, TextSizeScalesTheLibraryOnboardingAndSettingsOnly)
 {
     REQUIRE_DISPLAY();
+    TrayTurn turn; // its panel opens at the pointer, where the tray test clicks
     AppFixture f(true);
     f.app->start();
     ASSERT_TRUE(f.waitFor({"library"}));
