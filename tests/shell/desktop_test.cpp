@@ -6,6 +6,10 @@
 #include "shell/single_instance.h"
 #include "shell/termination_signals.h"
 #include "support/test_support.h"
+#include "capture/input_monitor_test_support.h"
+#include "platform/xcb.h"
+
+#include <xcb/xcb_keysyms.h>
 
 #include "app/app_model.h"
 #include "library/lecture_store.h"
@@ -309,6 +313,56 @@ TEST(AppDelegate, ActivationRescansTheLibraryOnlyWhileIdle)
         EXPECT_GT(f.fixture.capture->permissionReads, reads);
         EXPECT_EQ(!published.isEmpty(), c.rescans);
     }
+}
+
+// The record shortcut grabbed for real, on an X display of the test's own.
+TEST(AppDelegate, TheRecordShortcutIsGrabbedAndARefusalKeepsTheOldOne)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the X server and xdotool of scripts/test-env";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << display.error().constData();
+    apptest::RecordingFixture fixture;
+    auto model = fixture.make();
+    DesktopNotifier notifier(NotificationServer::name());
+    AppDelegate delegate(*model, notifier, AppDelegate::Seams{});
+    delegate.launch();
+    auto press = [](const char *keys) {
+        const qstest::ProcessResult r = qstest::runProgram("xdotool", {"key", keys}, 10000);
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    };
+    using Kind = qs::RecordingPhase::Kind;
+
+    press("ctrl+alt+r"); // registered at launch
+    ASSERT_TRUE(apptest::waitUntil([&] { return model->phase().is(Kind::recording); }));
+
+    // Another client holds Ctrl+Alt+K: choosing it fails, and Ctrl+Alt+R still works.
+    qs::xcb::Display other = qs::xcb::connect();
+    {
+        xcb_connection_t *c = other.connection.get();
+        xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(c);
+        qs::xcb::Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, 'k'));
+        xcb_key_symbols_free(symbols);
+        ASSERT_TRUE(codes);
+        qs::xcb::Error error(xcb_request_check(
+            c, xcb_grab_key_checked(c, 1, other.screen->root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, codes.get()[0],
+                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+        ASSERT_FALSE(error);
+    }
+    model->setRecordShortcut(qs::RecordShortcut('k', qs::RecordShortcut::commandKey | qs::RecordShortcut::optionKey, "K"));
+    ASSERT_TRUE(model->toast().has_value());
+    EXPECT_EQ(model->toast()->text, "Another app is using Ctrl+Alt+K. Choose a different shortcut in Settings.");
+    fixture.clock->monotonic += 1; // past the toggle's debounce
+    press("ctrl+alt+r");
+    EXPECT_TRUE(apptest::waitUntil([&] { return !model->phase().is(Kind::recording); }))
+        << "the old shortcut still toggles";
+
+    // While the shortcut field listens nothing is grabbed.
+    model->setIsEditingShortcut(true);
+    fixture.clock->monotonic += 1;
+    press("ctrl+alt+r");
+    QTest::qWait(500);
+    EXPECT_TRUE(model->phase().is(Kind::idle));
 }
 
 TEST(AppDelegate, QuitWaitsForTheSaveAndCancelsTheExport)

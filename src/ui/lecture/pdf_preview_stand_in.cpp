@@ -115,10 +115,24 @@ void PDFPreviewStandIn::load()
     if (document_->pageCount() <= 0)
         return;
     // Back where the teacher was: the same scroll position when the document
-    // still reaches it, else the same page.
-    view_->pageNavigator()->jump(std::min(page, document_->pageCount() - 1), QPointF(), 0);
-    if (scroll > 0)
-        view_->verticalScrollBar()->setValue(scroll);
+    // still reaches it, else the same page. Once now, and again after the view
+    // has laid out the new document, which may move it.
+    const auto restore = [this, page, scroll] {
+        if (document_->pageCount() <= 0)
+            return;
+        view_->pageNavigator()->jump(std::min(page, document_->pageCount() - 1), QPointF(), 0);
+        if (scroll > 0)
+            view_->verticalScrollBar()->setValue(scroll);
+    };
+    restore();
+    const int generation = ++loads_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, restore] {
+            if (generation == loads_)
+                restore();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace qs

@@ -147,6 +147,7 @@ private:
     QVBoxLayout *header_;
     QWidget *headerBox_;
     QWidget *body_;
+    QHBoxLayout *backRow_;
     BackButton *back_ = nullptr;
     QLineEdit *title_;
     SecondaryButton *delete_;

@@ -6,6 +6,8 @@
 #include "ui/recording/floating_window.h"
 #include "ui/recording/overlay_windows.h"
 #include "ui/recording/recording_hud.h"
+#include "ui/recording/recording_overlay_controller.h"
+#include "ui/recording/webcam_bubble.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -196,4 +198,44 @@ TEST(OverlayWindowsX11, CountdownCoversTheScreenAndReleasesTheKeyboard)
     EXPECT_TRUE(keyboardFree()) << "the destructor lets the keyboard go";
     if (before == quint32(typing.winId()))
         EXPECT_EQ(OverlayX11::focusedWindow(), before) << "typing goes on where it was";
+}
+
+// The bubble floats like the HUD, round, in the lower-right corner of the
+// available area; its window number is the X window.
+TEST(OverlayWindowsX11, WebcamBubbleFloatsInTheCorner)
+{
+    if (!onX11())
+        GTEST_SKIP() << "needs an X display";
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    WebcamBubble bubble(nullptr);
+    bubble.showOn(screen, screen->availableGeometry());
+    settle();
+    const QRect area = screen->availableGeometry();
+    EXPECT_EQ(bubble.geometry(), QRect(area.right() + 1 - 180 - 24, area.bottom() + 1 - 180 - 24, 180, 180));
+    xcb::Display x = xcb::connect();
+    EXPECT_TRUE(x11::hasState(x.connection.get(), xcb_window_t(bubble.winId()), "_NET_WM_STATE_STICKY"));
+    EXPECT_TRUE(bubble.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    if (!bubble.isTranslucent()) {
+        EXPECT_FALSE(bubble.mask().contains(QPoint(3, 3)));
+        EXPECT_TRUE(bubble.mask().contains(QPoint(90, 90)));
+    }
+}
+
+// Every display of the catalogue meets the screen it is on.
+TEST(OverlayWindowsX11, CatalogueDisplaysMeetTheirScreens)
+{
+    if (!onX11())
+        GTEST_SKIP() << "needs an X display";
+    LiveOverlayFactory factory;
+    const std::vector<DisplayInfo> displays = factory.displays();
+    ASSERT_FALSE(displays.empty());
+    const std::vector<ScreenArea> screens = factory.screens();
+    for (const DisplayInfo &display : displays) {
+        SCOPED_TRACE(display.name.toStdString());
+        const CaptureSourceInfo source{CaptureSourceInfo::displayID(display.number), display.name, {}, false, {}};
+        const auto screen = RecordingOverlayController::screenFor(source, displays, screens, factory.primaryScreen());
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->geometry, display.geometry);
+    }
 }
