@@ -11,6 +11,7 @@
 
 #include <xcb/xcb_keysyms.h>
 
+#include "accounts/secret_store.h"
 #include "app/app_model.h"
 #include "library/lecture_store.h"
 
@@ -22,6 +23,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -363,6 +367,39 @@ TEST(AppDelegate, TheRecordShortcutIsGrabbedAndARefusalKeepsTheOldOne)
     press("ctrl+alt+r");
     QTest::qWait(500);
     EXPECT_TRUE(model->phase().is(Kind::idle));
+}
+
+TEST(AppDelegate, ActivationRefreshesTheAccountUnlessARefreshStillRuns)
+{
+    apptest::RecordingFixture fixture;
+    auto secrets = std::make_shared<qs::MemoryStore>();
+    secrets->write(QStringLiteral("session"), QByteArray("session-1"));
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    fixture.accounts = qs::AccountClient(
+        [] { return std::optional<QUrl>(QUrl("http://127.0.0.1:9")); }, secrets, QStringLiteral("Test computer"),
+        [requests](const qs::HttpRequest &, const qs::CancelToken &) {
+            ++*requests;
+            QThread::msleep(300);
+            return qs::HttpResponse{503, QByteArray()};
+        });
+    auto model = fixture.make();
+    QTest::qWait(500); // whatever the model reads at start is over
+    const int atStart = requests->load();
+    DesktopNotifier notifier(NotificationServer::name());
+    AppDelegate::Seams seams;
+    seams.registerShortcut = [](const std::optional<qs::RecordShortcut> &) { return true; };
+    AppDelegate delegate(*model, notifier, std::move(seams));
+    delegate.launch();
+
+    delegate.becameActive();
+    delegate.becameActive(); // the first refresh still runs
+    ASSERT_TRUE(apptest::waitUntil([&] { return requests->load() == atStart + 1; }));
+    QTest::qWait(600);
+    EXPECT_EQ(requests->load(), atStart + 1);
+
+    model->setPhase(qs::RecordingPhase::recording()); // refreshed during a recording too
+    delegate.becameActive();
+    EXPECT_TRUE(apptest::waitUntil([&] { return requests->load() == atStart + 2; }));
 }
 
 TEST(AppDelegate, QuitWaitsForTheSaveAndCancelsTheExport)

@@ -53,6 +53,7 @@ public:
         view_->setGeometry(rect());
     }
     ~MainWindowScreen() override { delete view_; }
+    QSize sizeHint() const override { return QSize(1280, 820); }
 
 private:
     QTemporaryDir dir_;

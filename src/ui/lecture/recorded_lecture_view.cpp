@@ -224,6 +224,10 @@ RecordedLectureView::~RecordedLectureView()
 {
     if (shown_)
         rename();
+    // The children go after this object is no longer one: the field losing its
+    // focus and the model's signals must not reach it.
+    disconnect(title_, nullptr, this, nullptr);
+    disconnect(&model_, nullptr, this, nullptr);
     // The tab's views use the playback; they go first.
     delete content_;
     content_ = nullptr;

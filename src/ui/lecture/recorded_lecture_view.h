@@ -95,6 +95,7 @@ public:
                         QWidget *parent = nullptr);
     ~RecordedLectureView() override;
 
+    const QString &lectureID() const { return lectureIDText_; }
     Playback &playback() { return *playback_; }
     const VideoPaneState &videoState() const { return videoState_; }
     BackButton *backButton() const { return back_; }

@@ -9,7 +9,10 @@
 #include "ui/recording/recording_overlay_controller.h"
 #include "ui/recording/webcam_bubble.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -196,8 +199,12 @@ TEST(OverlayWindowsX11, CountdownCoversTheScreenAndReleasesTheKeyboard)
     }
     settle(50);
     EXPECT_TRUE(keyboardFree()) << "the destructor lets the keyboard go";
+    // Typing goes on where it was, unless another client took the focus meanwhile.
+    const quint32 after = OverlayX11::focusedWindow();
+    xcb::Display x = xcb::connect();
     if (before == quint32(typing.winId()))
-        EXPECT_EQ(OverlayX11::focusedWindow(), before) << "typing goes on where it was";
+        EXPECT_TRUE(after != XCB_NONE && after != XCB_INPUT_FOCUS_POINTER_ROOT && after != x.screen->root)
+            << "the focus fell to nobody";
 }
 
 // The bubble floats like the HUD, round, in the lower-right corner of the
@@ -238,4 +245,51 @@ TEST(OverlayWindowsX11, CatalogueDisplaysMeetTheirScreens)
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->geometry, display.geometry);
     }
+}
+
+// Escape on the real countdown ends its phase while the countdown still
+// handles the key: the window goes once the key is handled, the keyboard is
+// free and the focus is back.
+TEST(OverlayWindowsX11, EscapeThroughTheControllerDropsTheCountdown)
+{
+    if (!onX11())
+        GTEST_SKIP() << "needs an X display";
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    RecordingFixture f;
+    auto model = f.make(false);
+    RecordingOverlayController controller(*model, std::make_unique<LiveOverlayFactory>());
+    model->setPhase(RecordingPhase::countdown(3));
+    ASSERT_TRUE(controller.countdown());
+    for (int i = 0; i < 20 && keyboardFree(); ++i)
+        settle(50);
+    ASSERT_FALSE(keyboardFree());
+    QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("Escape")});
+    for (int i = 0; i < 40 && controller.countdown(); ++i)
+        settle(50);
+    EXPECT_FALSE(controller.countdown());
+    EXPECT_EQ(model->phase(), RecordingPhase::idle());
+    settle(50);
+    EXPECT_TRUE(keyboardFree());
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        EXPECT_EQ(qobject_cast<CountdownWindow *>(w), nullptr) << "the countdown window is deleted, not hidden";
+
+    // The HUD's stop button ends its own window's phase the same way.
+    model->setPhase(RecordingPhase::recording());
+    ASSERT_TRUE(controller.hud());
+    settle();
+    HUDWindow *hud = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *h = qobject_cast<HUDWindow *>(w))
+            hud = h;
+    ASSERT_TRUE(hud);
+    QPointer<HUDWindow> watched(hud);
+    // Clicked from the event loop, as a real click arrives.
+    StopButton *stop = hud->hud()->stopButton();
+    QTimer::singleShot(0, stop, [stop] { QTest::mouseClick(stop, Qt::LeftButton, {}, QPoint(15, 15)); });
+    settle();
+    EXPECT_FALSE(controller.hud());
+    EXPECT_TRUE(watched.isNull());
 }
