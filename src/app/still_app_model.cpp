@@ -6,6 +6,27 @@
 
 namespace qs {
 
+CaptureEnvironment stillEnvironment(PermissionMap states)
+{
+    return CaptureEnvironment{
+        .permission = [states = std::move(states)](CapturePermission p) { return states.at(p); },
+        .request = [](CapturePermission) -> QCoro::Task<bool> { co_return false; },
+        .sources = []() -> QCoro::Task<QList<CaptureSourceInfo>> { co_return QList<CaptureSourceInfo>(); },
+        .microphones = [] { return QList<MicrophoneInfo>(); },
+        .defaultMicrophoneID = [] { return std::optional<QString>(); },
+    };
+}
+
+AppModel::Seams stillSeams()
+{
+    AppModel::Seams seams;
+    seams.freeBytes = [](const QString &) { return std::optional<qint64>(AppModel::initialFreeBytes); };
+    seams.levelMonitor = std::make_shared<StillMeter>();
+    seams.moveToTrash = [](const QString &) {};
+    seams.revealFiles = [](const QStringList &) {};
+    return seams;
+}
+
 std::unique_ptr<AppModel> makeStillAppModel(const QString &settingsPath, const QString &library,
                                             std::shared_ptr<LectureStore> store)
 {
@@ -17,19 +38,11 @@ std::unique_ptr<AppModel> makeStillAppModel(const QString &settingsPath, const Q
     c.store = std::move(store);
     c.engine = std::make_shared<StillEngine>();
     c.notes = std::make_shared<NotesMaker>([] { return std::optional<ServerAccess>(); });
-    c.environment = CaptureEnvironment{
-        .permission = [](CapturePermission) { return PermissionState::granted; },
-        .request = [](CapturePermission) -> QCoro::Task<bool> { co_return false; },
-        .sources = []() -> QCoro::Task<QList<CaptureSourceInfo>> { co_return QList<CaptureSourceInfo>(); },
-        .microphones = [] { return QList<MicrophoneInfo>(); },
-        .defaultMicrophoneID = [] { return std::optional<QString>(); },
-    };
-    AppModel::Seams seams;
-    seams.freeBytes = [](const QString &) { return std::optional<qint64>(AppModel::initialFreeBytes); };
-    seams.levelMonitor = std::make_shared<StillMeter>();
-    seams.moveToTrash = [](const QString &) {};
-    seams.revealFiles = [](const QStringList &) {};
-    return std::make_unique<AppModel>(std::move(c), std::move(seams));
+    PermissionMap granted;
+    for (CapturePermission p : allCapturePermissions)
+        granted[p] = PermissionState::granted;
+    c.environment = stillEnvironment(std::move(granted));
+    return std::make_unique<AppModel>(std::move(c), stillSeams());
 }
 
 } // namespace qs

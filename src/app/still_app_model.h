@@ -29,6 +29,14 @@ struct StillMeter final : LevelMeter {
     double level() const override { return 0; }
 };
 
+// A capture environment with the given permission states that lists no
+// sources or microphones and refuses every request.
+CaptureEnvironment stillEnvironment(PermissionMap states);
+
+// Seams that report the starting free space and a silent meter, and move
+// nothing to the trash nor show anything in Files.
+AppModel::Seams stillSeams();
+
 // A live app model over the classes in library, read into store: settings in
 // the file settingsPath, an engine that records nothing, notes made without a
 // server, every permission granted, no sources or microphones, and nothing
