@@ -40,8 +40,8 @@ public:
     QPdfView *view() const { return view_; }
     QPdfDocument *document() const { return document_; }
     int pageCount() const;
-    // The page at the top of the viewport, read from the scroll position: the
-    // view's navigator does not follow scrolling.
+    // The page at the top of the viewport, read from the scroll position so
+    // that scrolling by hand counts as well as a jump.
     int currentPage() const;
 
 protected:
