@@ -277,9 +277,8 @@ RecordedReelColumn::RecordedReelColumn(LectureStore &store, const QUuid &lecture
     // A selected button sets its decision again; nothing returns a reel to undecided.
     connect(keep_, &QAbstractButton::clicked, this, [this] { decide(KeepDecision::kept); });
     connect(discard_, &QAbstractButton::clicked, this, [this] { decide(KeepDecision::discarded); });
-    decisions->addWidget(keep_, 0, Qt::AlignVCenter);
-    decisions->addWidget(discard_, 0, Qt::AlignVCenter);
-    decisions->addStretch(1);
+    decisions->addWidget(keep_);
+    decisions->addWidget(discard_);
     column->addLayout(decisions);
     column->addStretch(1);
 }
@@ -331,8 +330,11 @@ void RecordedReelColumn::show(const Lecture &lecture, const Reel &reel, ReelPlay
     caption_->setText(reel.captionWords(lecture.script).join(u' '));
 
     // The field keeps what is typed while it has focus: focus and cursor survive each publish.
-    if (!title_->hasFocus() && title_->text() != reel.title)
+    if (!title_->hasFocus() && title_->text() != reel.title) {
         title_->setText(reel.title);
+        // A long title shows from its start.
+        title_->setCursorPosition(0);
+    }
     const QString deleteName = RecordedReelsTexts::deleteHead + reel.title;
     delete_->setAccessibleName(deleteName);
     keep_->setSelected(reel.decision == KeepDecision::kept);
