@@ -9,7 +9,9 @@
 #include "ui/lecture/transcript_panel.h"
 #include "ui/screenshots/sample_context.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
@@ -339,14 +341,30 @@ public:
         zoom_ = std::make_shared<PDFZoom>();
         auto *preview = new PDFPreview(path, 0, zoom_);
         preview->setFixedSize(560, 620);
+        preview_ = preview;
         auto *missing = new PDFPreview(dir_.filePath(QStringLiteral("missing.pdf")), 0, std::make_shared<PDFZoom>());
         missing->setFixedSize(360, 620);
         addRow(QStringLiteral("four pages, fitted; a missing file"), {preview, missing});
     }
 
+protected:
+    // The view draws its pages on worker threads: give them time before the picture is taken.
+    void showEvent(QShowEvent *event) override
+    {
+        SheetPage::showEvent(event);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1500) {
+            // A paint asks for the pages in view; they come back later.
+            preview_->grab();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    }
+
 private:
     QTemporaryDir dir_;
     std::shared_ptr<PDFZoom> zoom_;
+    PDFPreview *preview_;
 };
 
 std::unique_ptr<QWidget> notesPDFSheet() { return std::make_unique<PDFPage>(); }
