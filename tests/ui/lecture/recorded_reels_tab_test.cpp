@@ -8,7 +8,11 @@
 #include "ui/lecture/keep_discard_buttons.h"
 #include "ui/lecture/recorded_reels_tab.h"
 
+#include "reels/render_test_support.h"
 #include "recorded_class_rig.h"
+#include "support/test_support.h"
+#include "reels/movie_player.h"
+#include "ui/lecture/movie_player_view.h"
 
 #include <QImage>
 #include <QPainter>
@@ -383,6 +387,38 @@ TEST(ReelStill, AMissingOrUnreadableFileShowsTheLineFill)
             EXPECT_EQ(centre, Palette::line());
         EXPECT_EQ(shown.pixelColor(10, 1).name(), centre.name()); // not letterboxed
     }
+}
+
+} // namespace
+
+namespace {
+
+// The tab's own player, really run: a click on a card builds the reel's
+// edited video and plays it in the card.
+TEST(RecordedReelsTab, APreviewPlaysTheReelsRenderInTheCard)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the sound server of the test environment";
+    recordedtest::Rig rig(TabRig::makeClasses({clip("Lens", 10, 30)}, 600));
+    const qs::Lecture lecture = *rig.lecture();
+    rendertest::makeMovie(*lecture.movieURL(), 40);
+    qs::RecordedReelsTab tab(*rig.model, *rig.model->store(), rig.scheduler, rig.id);
+    tab.resize(1000, 700);
+    tab.show();
+    QCoreApplication::processEvents();
+    tab.flush();
+    qs::RecordedReelColumn *column = tab.column(lecture.reels[0].id);
+    ASSERT_TRUE(column);
+    QTest::mouseClick(column->card(), Qt::LeftButton, {}, column->card()->rect().center());
+    ASSERT_TRUE(tab.playerCard());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.playback().timeline().has_value(); }, 60000));
+    EXPECT_TRUE(tab.playback().player().isPlaying());
+    qs::PlayerItem *item = tab.playerCard()->player()->picture()->item();
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item->currentFrame().isNull(); }, 30000));
+    rig.scheduler.advance(qs::Playback::tickInterval);
+    EXPECT_GE(tab.playback().time(), 10);
+    EXPECT_LT(tab.playback().time(), 31);
 }
 
 } // namespace
