@@ -10,11 +10,12 @@ function(qs_add_library name)
   set_property(GLOBAL APPEND PROPERTY QS_LIBRARIES qs_${name})
 endfunction()
 
-# qs_add_test_suite(NAME SOURCES... LIBS libs... [ENVIRONMENT VAR=value...]) makes
-# one test executable per subsystem; each test case becomes one ctest entry,
-# listed when ctest runs it; ENVIRONMENT is set while the cases run.
+# qs_add_test_suite(NAME SOURCES... LIBS libs... [ENVIRONMENT VAR=value...]
+# [RESOURCE_LOCK name]) makes one test executable per subsystem; each test case
+# becomes one ctest entry, listed when ctest runs it; ENVIRONMENT is set while
+# the cases run; cases holding the same RESOURCE_LOCK never run at once.
 function(qs_add_test_suite name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(test_${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock qs_testsupport)
   target_compile_definitions(test_${name} PRIVATE
@@ -22,15 +23,19 @@ function(qs_add_test_suite name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  set(lock)
+  if(ARG_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   if(ARG_ENVIRONMENT)
     gtest_discover_tests(test_${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${name};${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}")
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${name};${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" ${lock})
   else()
     gtest_discover_tests(test_${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${name};${ARG_LABELS}")
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${name};${ARG_LABELS}" ${lock})
   endif()
 endfunction()

@@ -100,12 +100,20 @@ double PlayerItem::currentTime() const
 {
     if (!playing_)
         return base_;
-    double elapsed = wall_.nsecsElapsed() / 1e9;
+    const double wall = wall_.nsecsElapsed() / 1e9;
     if (sink_ && feed_ && !feed_->exhausted()) {
         const QAudioFormat format = sink_->format();
         const double buffered = format.durationForBytes(sink_->bufferSize() - sink_->bytesFree()) / 1e6;
-        elapsed = std::max(sink_->processedUSecs() / 1e6 - buffered, 0.0);
+        const double sound = std::max(sink_->processedUSecs() / 1e6 - buffered, 0.0);
+        // The sound server reports its position a period at a time, and the
+        // buffer's fill wobbles; the clock is the wall clock steered toward
+        // the sound: snapped when they part (start-up, a stall), nudged otherwise.
+        const double error = sound - (wall + clockOffset_);
+        clockOffset_ += std::abs(error) > kClockSnap ? error : error * kClockSteer;
     }
+    // Once the sound has run out the clock goes on from where it was steered.
+    const double elapsed = std::max(wall + clockOffset_, clockLast_);
+    clockLast_ = elapsed;
     return std::min(base_ + elapsed, prepared_.duration);
 }
 
@@ -118,6 +126,7 @@ void PlayerItem::play()
     playing_ = true;
     startSound(base_);
     wall_.restart();
+    resetClock();
     reporter_.start();
     emit timeChanged(base_);
 }
@@ -141,7 +150,14 @@ void PlayerItem::seek(double t)
         stopSound();
         startSound(t);
         wall_.restart();
+        resetClock();
     }
+}
+
+void PlayerItem::resetClock()
+{
+    clockOffset_ = 0;
+    clockLast_ = 0;
 }
 
 void PlayerItem::restartFrom(double t)

@@ -63,6 +63,7 @@ private:
         QImage image;
     };
     void restartFrom(double t);
+    void resetClock();
     void startSound(double t);
     void stopSound();
     void tick();
@@ -74,6 +75,13 @@ private:
     bool playing_ = false;
     double base_ = 0; // output time when the clock started or stopped
     QElapsedTimer wall_;
+    // The sound clock minus wall_, and the last time given out, which never
+    // goes back while playing. Apart by more than kClockSnap seconds, the
+    // clock jumps to the sound; else each reading moves it kClockSteer of the way.
+    static constexpr double kClockSnap = 0.15;
+    static constexpr double kClockSteer = 0.02;
+    mutable double clockOffset_ = 0;
+    mutable double clockLast_ = 0;
     std::unique_ptr<SoundFeed> feed_;
     QAudioSink *sink_ = nullptr;
     QTimer display_;

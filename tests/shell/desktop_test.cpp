@@ -6,7 +6,12 @@
 #include "shell/single_instance.h"
 #include "shell/termination_signals.h"
 #include "support/test_support.h"
+#include "capture/input_monitor_test_support.h"
+#include "platform/xcb.h"
 
+#include <xcb/xcb_keysyms.h>
+
+#include "accounts/secret_store.h"
 #include "app/app_model.h"
 #include "library/lecture_store.h"
 
@@ -18,6 +23,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -309,6 +317,89 @@ TEST(AppDelegate, ActivationRescansTheLibraryOnlyWhileIdle)
         EXPECT_GT(f.fixture.capture->permissionReads, reads);
         EXPECT_EQ(!published.isEmpty(), c.rescans);
     }
+}
+
+// The record shortcut grabbed for real, on an X display of the test's own.
+TEST(AppDelegate, TheRecordShortcutIsGrabbedAndARefusalKeepsTheOldOne)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the X server and xdotool of scripts/test-env";
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ok()) << display.error().constData();
+    apptest::RecordingFixture fixture;
+    auto model = fixture.make();
+    DesktopNotifier notifier(NotificationServer::name());
+    AppDelegate delegate(*model, notifier, AppDelegate::Seams{});
+    delegate.launch();
+    auto press = [](const char *keys) {
+        const qstest::ProcessResult r = qstest::runProgram("xdotool", {"key", keys}, 10000);
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    };
+    using Kind = qs::RecordingPhase::Kind;
+
+    press("ctrl+alt+r"); // registered at launch
+    ASSERT_TRUE(apptest::waitUntil([&] { return model->phase().is(Kind::recording); }));
+
+    // Another client holds Ctrl+Alt+K: choosing it fails, and Ctrl+Alt+R still works.
+    qs::xcb::Display other = qs::xcb::connect();
+    {
+        xcb_connection_t *c = other.connection.get();
+        xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(c);
+        qs::xcb::Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, 'k'));
+        xcb_key_symbols_free(symbols);
+        ASSERT_TRUE(codes);
+        qs::xcb::Error error(xcb_request_check(
+            c, xcb_grab_key_checked(c, 1, other.screen->root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, codes.get()[0],
+                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+        ASSERT_FALSE(error);
+    }
+    model->setRecordShortcut(qs::RecordShortcut('k', qs::RecordShortcut::commandKey | qs::RecordShortcut::optionKey, "K"));
+    ASSERT_TRUE(model->toast().has_value());
+    EXPECT_EQ(model->toast()->text, "Another app is using Ctrl+Alt+K. Choose a different shortcut in Settings.");
+    fixture.clock->monotonic += 1; // past the toggle's debounce
+    press("ctrl+alt+r");
+    EXPECT_TRUE(apptest::waitUntil([&] { return !model->phase().is(Kind::recording); }))
+        << "the old shortcut still toggles";
+
+    // While the shortcut field listens nothing is grabbed.
+    model->setIsEditingShortcut(true);
+    fixture.clock->monotonic += 1;
+    press("ctrl+alt+r");
+    QTest::qWait(500);
+    EXPECT_TRUE(model->phase().is(Kind::idle));
+}
+
+TEST(AppDelegate, ActivationRefreshesTheAccountUnlessARefreshStillRuns)
+{
+    apptest::RecordingFixture fixture;
+    auto secrets = std::make_shared<qs::MemoryStore>();
+    secrets->write(QStringLiteral("session"), QByteArray("session-1"));
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    fixture.accounts = qs::AccountClient(
+        [] { return std::optional<QUrl>(QUrl("http://127.0.0.1:9")); }, secrets, QStringLiteral("Test computer"),
+        [requests](const qs::HttpRequest &, const qs::CancelToken &) {
+            ++*requests;
+            QThread::msleep(300);
+            return qs::HttpResponse{503, QByteArray()};
+        });
+    auto model = fixture.make();
+    QTest::qWait(500); // whatever the model reads at start is over
+    const int atStart = requests->load();
+    DesktopNotifier notifier(NotificationServer::name());
+    AppDelegate::Seams seams;
+    seams.registerShortcut = [](const std::optional<qs::RecordShortcut> &) { return true; };
+    AppDelegate delegate(*model, notifier, std::move(seams));
+    delegate.launch();
+
+    delegate.becameActive();
+    delegate.becameActive(); // the first refresh still runs
+    ASSERT_TRUE(apptest::waitUntil([&] { return requests->load() == atStart + 1; }));
+    QTest::qWait(600);
+    EXPECT_EQ(requests->load(), atStart + 1);
+
+    model->setPhase(qs::RecordingPhase::recording()); // refreshed during a recording too
+    delegate.becameActive();
+    EXPECT_TRUE(apptest::waitUntil([&] { return requests->load() == atStart + 2; }));
 }
 
 TEST(AppDelegate, QuitWaitsForTheSaveAndCancelsTheExport)

@@ -1,4 +1,5 @@
 #include "sheet.h"
+#include "sheet_models.h"
 
 #include "app/app_model.h"
 #include "library/lecture_store.h"
@@ -9,93 +10,42 @@
 #include "ui/settings/sign_in_gate.h"
 #include "ui/settings/sign_in_screen.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
 
 namespace qsdev {
 namespace {
 
 using namespace qs;
 
-struct QuietEngine final : RecordingEngine {
-    double elapsed() const override { return 0; }
-    double level() const override { return 0; }
-    bool isPenActive() const override { return false; }
-    QFuture<void> start(const RecordingRequest &) override { return QtFuture::makeReadyFuture(); }
-    void pause() override {}
-    void resume() override {}
-    QFuture<RecordingResult> stop() override { return QtFuture::makeReadyFuture(RecordingResult{}); }
-};
-
-struct QuietMeter final : LevelMeter {
-    void start(const std::optional<QString> &) override {}
-    void stop() override {}
-    double level() const override { return 0; }
-};
-
 enum class Server { none, configured };
 enum class Session { none, stored };
 
-// A sheet page that owns the app models its views read; the views go first.
-// The account client never reaches a server: the sheets set the states.
-class AccountPage : public SheetPage {
+// The sheets' models with an account client that never reaches a server: the
+// sheets set the sign-in states and accounts themselves.
+class AccountPage : public ModelPage {
 public:
-    using SheetPage::SheetPage;
-    ~AccountPage() override
-    {
-        while (QWidget *child = findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            delete child;
-    }
+    using ModelPage::ModelPage;
 
     AppModel &model(bool live, Server server = Server::configured, Session session = Session::none,
                     std::optional<Account> account = std::nullopt)
     {
-        auto settings = std::make_shared<QSettings>(dir_.filePath(QStringLiteral("settings%1.ini").arg(models_.size())),
-                                                    QSettings::IniFormat);
-        settings->setValue(AppModel::Keys::outputFolder, dir_.filePath(QStringLiteral("library")));
         auto secrets = std::make_shared<MemoryStore>();
         if (session == Session::stored)
             secrets->write(QStringLiteral("session"), QByteArray("sheet"));
-        AppModel::Collaborators c;
-        c.onboardingComplete = true;
-        c.defaults = settings;
-        if (live)
-            c.engine = std::make_shared<QuietEngine>();
         const bool configured = server == Server::configured;
-        c.accounts = AccountClient(
+        AccountClient client(
             [configured] {
                 return configured ? std::optional<QUrl>(QUrl(QStringLiteral("http://127.0.0.1:9/")))
                                   : std::optional<QUrl>();
             },
             secrets, QStringLiteral("Sheet computer"),
-            [](const HttpRequest &, const CancelToken &) -> HttpResponse { throw TransportError(TransportError::Kind::Offline); });
-        c.environment = CaptureEnvironment{
-            .permission = [](CapturePermission) { return PermissionState::granted; },
-            .request = [](CapturePermission) -> QCoro::Task<bool> { co_return true; },
-            .sources = []() -> QCoro::Task<QList<CaptureSourceInfo>> { co_return QList<CaptureSourceInfo>(); },
-            .microphones = [] { return QList<MicrophoneInfo>(); },
-            .defaultMicrophoneID = [] { return std::optional<QString>(); },
-        };
-        AppModel::Seams seams;
-        seams.freeBytes = [](const QString &) { return std::optional<qint64>(AppModel::initialFreeBytes); };
-        seams.openSettings = [](CapturePermission) { return true; };
-        seams.levelMonitor = std::make_shared<QuietMeter>();
-        seams.moveToTrash = [](const QString &) {};
-        seams.revealFiles = [](const QStringList &) {};
-        models_.push_back(std::make_unique<AppModel>(std::move(c), std::move(seams)));
-        AppModel &model = *models_.back();
-        QCoro::waitFor(TaskHandle::wait(model.sessionReadTask()));
+            [](const HttpRequest &, const CancelToken &) -> HttpResponse {
+                throw TransportError(TransportError::Kind::Offline);
+            });
+        AppModel &made = ModelPage::model(live, CaptureEnvironment::samplePermissions(), std::move(client));
         if (account)
-            model.store()->setAccount(*account);
-        return model;
+            made.store()->setAccount(*account);
+        return made;
     }
-
-    ManualScheduler &scheduler() { return scheduler_; }
-
-private:
-    QTemporaryDir dir_;
-    std::vector<std::unique_ptr<AppModel>> models_;
-    ManualScheduler scheduler_;
 };
 
 Account named(const QString &email, std::optional<QString> name)

@@ -53,6 +53,7 @@ public:
         view_->setGeometry(rect());
     }
     ~MainWindowScreen() override { delete view_; }
+    QSize sizeHint() const override { return QSize(1280, 820); }
 
 private:
     QTemporaryDir dir_;
@@ -63,6 +64,26 @@ private:
 Sheet screen(const QString &name, const QString &summary, MainWindowScreen::Setup setup)
 {
     return {name, summary, [setup] { return std::make_unique<MainWindowScreen>(setup); }};
+}
+
+// Long and Devanagari titles, creators with and without names.
+void longTexts(AppModel &model)
+{
+    LectureStore &store = *model.store();
+    const QList<Lecture> lectures = store.lectures();
+    const QStringList titles{
+        QStringLiteral("त्रिकोणमिति की मूल बातें: साइन, कोसाइन और टैन्जेंट को याद रखने का आसान तरीका"),
+        QStringLiteral("A very long class title that goes on and on about Newton's three laws of motion and friction"),
+        QStringLiteral("रसायन"),
+    };
+    for (int i = 0; i < lectures.size() && i < titles.size(); ++i)
+        store.update(lectures.at(i).id, [&](Lecture &l) {
+            l.title = titles.at(i);
+            l.creator = i == 2 ? Creator(std::nullopt, QStringLiteral("a.teacher.with.a.long.address@school.example.in"))
+                               : Creator(QStringLiteral("प्रिया शर्मा"), QStringLiteral("priya@school.in"));
+            if (!l.sections.isEmpty())
+                l.sections[0].heading = QStringLiteral("एक बहुत लंबा शीर्षक जो एक पंक्ति में नहीं समाता और कटता है");
+        });
 }
 
 const std::set<SimulatedState> none;
@@ -76,6 +97,21 @@ const SheetRegistration registrations[] = {
                                  model.show(QStringLiteral("Saved 3 reels."), ToastKind::success);
                              }})),
     SheetRegistration(screen(QStringLiteral("04-library-1-grid"), QStringLiteral("the library grid"), {})),
+    SheetRegistration(screen(QStringLiteral("library-long-texts"),
+                             QStringLiteral("the library grid with long and Devanagari titles and creators"),
+                             {.extra = longTexts})),
+    SheetRegistration(screen(QStringLiteral("notes-index-long-texts"),
+                             QStringLiteral("the notes index with long and Devanagari titles and creators"),
+                             {.sidebar = SidebarItem::notes, .extra = longTexts})),
+    SheetRegistration(screen(QStringLiteral("main-window-paused"),
+                             QStringLiteral("the sidebar while a recording is paused, the reels index"),
+                             {.sidebar = SidebarItem::reels, .extra = [](AppModel &model) {
+                                  model.setPhase(RecordingPhase::paused());
+                                  model.setElapsed(3725);
+                              }})),
+    SheetRegistration(screen(QStringLiteral("main-window-saving"), QStringLiteral("the sidebar while a class is saved"),
+                             {.sidebar = SidebarItem::settings,
+                              .extra = [](AppModel &model) { model.setPhase(RecordingPhase::saving()); }})),
     SheetRegistration(screen(QStringLiteral("04-library-2-empty"), QStringLiteral("the empty library"),
                              {.emptyStore = true})),
     SheetRegistration(screen(QStringLiteral("04-library-3-notes-index"), QStringLiteral("the notes index"),

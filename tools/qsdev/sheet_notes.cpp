@@ -1,4 +1,5 @@
 #include "sheet.h"
+#include "sheet_models.h"
 
 #include "app/app_model.h"
 #include "library/lecture_folders.h"
@@ -29,22 +30,6 @@ namespace qsdev {
 namespace {
 
 using namespace qs;
-
-struct StillEngine final : RecordingEngine {
-    double elapsed() const override { return 0; }
-    double level() const override { return 0; }
-    bool isPenActive() const override { return false; }
-    QFuture<void> start(const RecordingRequest &) override { return QtFuture::makeReadyFuture(); }
-    void pause() override {}
-    void resume() override {}
-    QFuture<RecordingResult> stop() override { return QtFuture::makeReadyFuture(RecordingResult{}); }
-};
-
-struct StillMeter final : LevelMeter {
-    void start(const std::optional<QString> &) override {}
-    void stop() override {}
-    double level() const override { return 0; }
-};
 
 const QString kDevanagariHeading = QStringLiteral("रिकर्शन और बेस केस: एक फ़ंक्शन जो ख़ुद को बुलाता है");
 const QString kLongHeading =
@@ -352,8 +337,11 @@ std::unique_ptr<QWidget> a4PagesSheet()
     page->addSection(QStringLiteral("Sizes"));
     auto *thumbnail = new PDFPage(A4Page::titlePage(three));
     thumbnail->setFixedSize(84 + PDFPage::kShadow, 119 + PDFPage::kShadow);
-    page->addRow(QStringLiteral("84 × 119, 1.0"),
-                 {thumbnail, pdfPage(A4Page::sectionPage(three, three.sections[0], 1), 1.0)});
+    Lecture hindi = pagesLecture(2, kDevanagariHeading);
+    hindi.sections[0].heading = kDevanagariHeading;
+    page->addRow(QStringLiteral("84 × 119, 1.0, Devanagari at 0.5"),
+                 {thumbnail, pdfPage(A4Page::sectionPage(three, three.sections[0], 1), 1.0),
+                  pdfPage(A4Page::titlePage(hindi), 0.5), pdfPage(A4Page::sectionPage(hindi, hindi.sections[0], 1), 0.5)});
     return page;
 }
 

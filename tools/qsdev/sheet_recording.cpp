@@ -10,6 +10,7 @@
 #include "ui/recording/recording_hud.h"
 #include "ui/recording/recording_overlay_controller.h"
 #include "ui/recording/source_picker.h"
+#include "ui/recording/webcam_bubble.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -171,6 +172,36 @@ RecordingHUD *hudOf(AppModel &model)
     return hud;
 }
 
+// The webcam bubble fed one picture, drawn as a view (the real one is its own window).
+class BubblePreview : public QWidget {
+public:
+    BubblePreview() : bubble_(nullptr)
+    {
+        QImage frame(640, 360, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&frame);
+            BoardArt::paintBoard(painter, QRectF(0, 0, 640, 360), BoardSketch::triangle, true, 0.5);
+        }
+        bubble_.present(frame);
+        setFixedSize(WebcamBubble::kSize, WebcamBubble::kSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const double ratio = painter.device()->devicePixelRatioF();
+        QImage shot(QSize(WebcamBubble::kSize, WebcamBubble::kSize) * ratio, QImage::Format_ARGB32_Premultiplied);
+        shot.setDevicePixelRatio(ratio);
+        shot.fill(Qt::transparent);
+        bubble_.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.drawImage(QPointF(0, 0), shot);
+    }
+
+private:
+    WebcamBubble bubble_;
+};
+
 std::unique_ptr<QWidget> hudSheet()
 {
     auto page = std::make_unique<RecordingPage>(QStringLiteral("Recording HUD"), 900);
@@ -183,6 +214,8 @@ std::unique_ptr<QWidget> hudSheet()
     paused.setPenActive(true);
     page->addRow(QStringLiteral("paused (pen ignored)"), {hudOf(paused)});
     page->addRow(QStringLiteral("1:02:05"), {hudOf(inPhase(page->model({}), RecordingPhase::recording(), 3725))});
+    page->addSection(QStringLiteral("Webcam bubble"));
+    page->addRow(QStringLiteral("a board picture as the camera's frame, mirrored"), {new BubblePreview});
     return page;
 }
 
@@ -264,7 +297,7 @@ std::unique_ptr<QWidget> livePanel()
 SheetRegistration panel{{QStringLiteral("panel"),
                          QStringLiteral("the menu-bar panel in every phase, its cards and pickers; view runs the overlays"),
                          panelSheet, [](bool live) { return live ? livePanel() : samplePanel(); }}};
-SheetRegistration hud{{QStringLiteral("hud"), QStringLiteral("the recording HUD while recording, writing and paused"),
+SheetRegistration hud{{QStringLiteral("hud"), QStringLiteral("the recording HUD while recording, writing and paused; the webcam bubble"),
                        hudSheet}};
 SheetRegistration countdown{{QStringLiteral("countdown"), QStringLiteral("the countdown overlay at 3, 2, 1 and two digits"),
                              countdownSheet}};

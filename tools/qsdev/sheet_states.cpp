@@ -1,4 +1,5 @@
 #include "sheet.h"
+#include "sheet_models.h"
 
 #include "app/app_model.h"
 #include "ui/kit/scheduler.h"
@@ -11,76 +12,10 @@
 #include "ui/views/short_class_state.h"
 #include "ui/views/state_banners.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
-
 namespace qsdev {
 namespace {
 
 using namespace qs;
-
-struct StillEngine final : RecordingEngine {
-    double elapsed() const override { return 0; }
-    double level() const override { return 0; }
-    bool isPenActive() const override { return false; }
-    QFuture<void> start(const RecordingRequest &) override { return QtFuture::makeReadyFuture(); }
-    void pause() override {}
-    void resume() override {}
-    QFuture<RecordingResult> stop() override { return QtFuture::makeReadyFuture(RecordingResult{}); }
-};
-
-struct StillMeter final : LevelMeter {
-    void start(const std::optional<QString> &) override {}
-    void stop() override {}
-    double level() const override { return 0; }
-};
-
-// A sheet page that owns the app models its views read; the views go first.
-class ModelPage : public SheetPage {
-public:
-    using SheetPage::SheetPage;
-    ~ModelPage() override
-    {
-        while (QWidget *child = findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            delete child;
-    }
-
-    // A sample model, or a live one over a still engine and the given
-    // permission states; settings and library in a temporary folder.
-    AppModel &model(bool live, PermissionMap states = CaptureEnvironment::samplePermissions())
-    {
-        auto settings = std::make_shared<QSettings>(dir_.filePath(QStringLiteral("settings%1.ini").arg(models_.size())),
-                                                    QSettings::IniFormat);
-        settings->setValue(AppModel::Keys::outputFolder, dir_.filePath(QStringLiteral("library")));
-        AppModel::Collaborators c;
-        c.onboardingComplete = true;
-        c.defaults = settings;
-        if (live)
-            c.engine = std::make_shared<StillEngine>();
-        c.environment = CaptureEnvironment{
-            .permission = [states](CapturePermission p) { return states.at(p); },
-            .request = [](CapturePermission) -> QCoro::Task<bool> { co_return false; },
-            .sources = []() -> QCoro::Task<QList<CaptureSourceInfo>> { co_return QList<CaptureSourceInfo>(); },
-            .microphones = [] { return QList<MicrophoneInfo>(); },
-            .defaultMicrophoneID = [] { return std::optional<QString>(); },
-        };
-        AppModel::Seams seams;
-        seams.freeBytes = [](const QString &) { return std::optional<qint64>(AppModel::initialFreeBytes); };
-        seams.openSettings = [](CapturePermission) { return true; };
-        seams.levelMonitor = std::make_shared<StillMeter>();
-        seams.moveToTrash = [](const QString &) {};
-        seams.revealFiles = [](const QStringList &) {};
-        models_.push_back(std::make_unique<AppModel>(std::move(c), std::move(seams)));
-        return *models_.back();
-    }
-
-    ManualScheduler &scheduler() { return scheduler_; }
-
-private:
-    QTemporaryDir dir_;
-    std::vector<std::unique_ptr<AppModel>> models_;
-    ManualScheduler scheduler_;
-};
 
 const PermissionMap &mixedPermissions()
 {

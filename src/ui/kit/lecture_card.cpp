@@ -116,7 +116,10 @@ void LectureCard::paintOverlay(QPainter &painter, const QRectF &face) const
     painter.setFont(title);
     painter.setPen(Palette::ink());
     double lineTop = y;
-    for (const QString &line : wrapLines(content_.title, title, width, 2)) {
+    // Wrapping shapes the whole title: it is done again only when the title, its font or the width change.
+    if (wrapped_.title != content_.title || wrapped_.font != title || wrapped_.width != width)
+        wrapped_ = {content_.title, title, width, wrapLines(content_.title, title, width, 2)};
+    for (const QString &line : wrapped_.lines) {
         painter.drawText(QPointF(left, lineTop + titleMetrics.ascent()), line);
         lineTop += titleMetrics.height();
     }

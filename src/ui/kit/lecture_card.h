@@ -53,6 +53,13 @@ private:
     double textBlockHeight() const;
 
     Content content_;
+    struct Wrapped {
+        QString title;
+        QFont font;
+        double width = -1;
+        QStringList lines;
+    };
+    mutable Wrapped wrapped_;
 };
 
 } // namespace qs

@@ -133,9 +133,21 @@ void PDFPreview::load()
     loaded_ = revision_;
     document_->close();
     document_->load(file_);
-    // A page the new file does not have is not asked for.
-    if (page && *page < document_->pageCount())
-        view_->pageNavigator()->jump(*page, QPointF(), 0);
+    // A page the new file does not have is not asked for. The page is asked
+    // for now, and again after the view has laid out the new document, which
+    // may move it.
+    if (!page || *page >= document_->pageCount())
+        return;
+    const int target = *page;
+    view_->pageNavigator()->jump(target, QPointF(), 0);
+    const int generation = ++loads_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, target] {
+            if (generation == loads_ && target < document_->pageCount())
+                view_->pageNavigator()->jump(target, QPointF(), 0);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace qs

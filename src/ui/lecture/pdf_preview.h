@@ -54,6 +54,7 @@ private:
     QString file_;
     int revision_;
     int loaded_ = -1;
+    int loads_ = 0;
     std::shared_ptr<PDFZoom> zoom_;
     QPdfDocument *document_;
     QPdfView *view_;

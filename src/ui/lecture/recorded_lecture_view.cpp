@@ -147,6 +147,9 @@ RecordedLectureView::RecordedLectureView(AppModel &model, LectureStore &store, S
     header_->setContentsMargins(kPadding, kPadding, kPadding, 0);
     header_->setSpacing(12);
     column->addWidget(headerBox_);
+    backRow_ = new QHBoxLayout;
+    backRow_->addStretch(1);
+    header_->addLayout(backRow_);
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(16);
@@ -221,6 +224,10 @@ RecordedLectureView::~RecordedLectureView()
 {
     if (shown_)
         rename();
+    // The children go after this object is no longer one: the field losing its
+    // focus and the model's signals must not reach it.
+    disconnect(title_, nullptr, this, nullptr);
+    disconnect(&model_, nullptr, this, nullptr);
     // The tab's views use the playback; they go first.
     delete content_;
     content_ = nullptr;
@@ -258,11 +265,7 @@ void RecordedLectureView::rebuildBack(const QString &title)
 {
     delete back_;
     back_ = new BackButton(title, [this] { model_.setOpenLectureID(std::nullopt); });
-    auto *row = new QHBoxLayout;
-    row->addWidget(back_);
-    row->addStretch(1);
-    // The back link heads the header; its old row stays as an empty layout.
-    header_->insertLayout(0, row);
+    backRow_->insertWidget(0, back_);
 }
 
 void RecordedLectureView::rebuildTabs(const RecordedLectureHeader &header)
@@ -320,7 +323,7 @@ void RecordedLectureView::tabChanged()
     const DetailTab tab = model_.detailTab();
     if (tab != DetailTab::video)
         playback_->player().pause();
-    if (tabs_)
+    if (tabs_ && tabs_->selectedIndex() != int(tab))
         tabs_->setSelectedIndex(int(tab), true);
     if (shown_)
         showTab(tab);

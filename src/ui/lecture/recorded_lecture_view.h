@@ -95,6 +95,7 @@ public:
                         QWidget *parent = nullptr);
     ~RecordedLectureView() override;
 
+    const QString &lectureID() const { return lectureIDText_; }
     Playback &playback() { return *playback_; }
     const VideoPaneState &videoState() const { return videoState_; }
     BackButton *backButton() const { return back_; }
@@ -147,6 +148,7 @@ private:
     QVBoxLayout *header_;
     QWidget *headerBox_;
     QWidget *body_;
+    QHBoxLayout *backRow_;
     BackButton *back_ = nullptr;
     QLineEdit *title_;
     SecondaryButton *delete_;

@@ -206,19 +206,6 @@ QWidget *centred(QWidget *column, int width)
     return page;
 }
 
-QFrame *rule(Qt::Orientation orientation)
-{
-    auto *line = new QFrame;
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, color(ColorToken::line));
-    line->setPalette(p);
-    if (orientation == Qt::Vertical)
-        line->setFixedWidth(1);
-    else
-        line->setFixedHeight(1);
-    return line;
-}
 
 } // namespace
 
@@ -243,6 +230,20 @@ void SymbolIcon::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintSymbol(painter, symbol_, weight_, QRectF(rect()), color(tint_));
+}
+
+QFrame *makeLineRule(Qt::Orientation orientation)
+{
+    auto *line = new QFrame;
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, color(ColorToken::line));
+    line->setPalette(p);
+    if (orientation == Qt::Vertical)
+        line->setFixedWidth(1);
+    else
+        line->setFixedHeight(1);
+    return line;
 }
 
 QWidget *makeBasicNotesCallout()
@@ -357,7 +358,7 @@ void RecordedNotesTab::buildNotes()
         left->addStretch(1);
     }
     row->addLayout(left, 1);
-    row->addWidget(rule(Qt::Vertical));
+    row->addWidget(makeLineRule(Qt::Vertical));
 
     // Right: the sections and the bar.
     auto *right = new QWidget;
@@ -388,7 +389,7 @@ void RecordedNotesTab::buildNotes()
     editorColumn_->addStretch(1);
     scroll->setWidget(content);
     rightColumn->addWidget(scroll, 1);
-    rightColumn->addWidget(rule(Qt::Horizontal));
+    rightColumn->addWidget(makeLineRule(Qt::Horizontal));
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(16, 16, 16, 16);
     bar->setSpacing(8);

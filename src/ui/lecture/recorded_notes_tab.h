@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class QFrame;
 class QMessageBox;
 class QStackedLayout;
 class QVBoxLayout;
@@ -152,6 +153,9 @@ private:
     SymbolWeight weight_;
     ColorToken tint_;
 };
+
+// A 1-point rule in the line colour, across or down.
+QFrame *makeLineRule(Qt::Orientation orientation);
 
 // The "These are basic notes" panel of the recorded notes.
 QWidget *makeBasicNotesCallout();

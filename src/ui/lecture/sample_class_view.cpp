@@ -13,7 +13,7 @@
 #include "ui/lecture/back_button.h"
 #include "ui/lecture/full_video_tab.h"
 #include "ui/lecture/sample_notes_tab.h"
-#include "ui/lecture/sample_reels_stand_in.h"
+#include "ui/lecture/sample_reels_tab.h"
 #include "ui/views/script_toggle.h"
 #include "ui/views/setting_row.h"
 #include "ui/views/underline_tabs.h"
@@ -316,7 +316,7 @@ void SampleClassView::showTab(DetailTab tab)
     delete content_;
     switch (tab) {
     case DetailTab::notes: content_ = new NotesTab(model_, store_, scheduler_, lectureKey_, body_); break;
-    case DetailTab::reels: content_ = new ReelsTabStandIn(model_, store_, scheduler_, lectureKey_, body_); break;
+    case DetailTab::reels: content_ = new ReelsTab(model_, store_, scheduler_, lectureKey_, body_); break;
     case DetailTab::video: content_ = new FullVideoTab(model_, store_, scheduler_, lectureKey_, body_); break;
     }
     shownTab_ = tab;

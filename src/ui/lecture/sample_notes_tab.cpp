@@ -10,6 +10,7 @@
 #include "ui/lecture/a4_page.h"
 #include "ui/lecture/recorded_notes_tab.h"
 #include "ui/lecture/section_editor.h"
+#include "ui/recording/tabular_label.h"
 #include "ui/views/state_banners.h"
 
 #include <QClipboard>
@@ -37,20 +38,6 @@ QString label(double zoom) { return QString::number(std::lround(zoom * 100)) + Q
 } // namespace SampleNotesZoom
 
 namespace {
-
-QFrame *rule(Qt::Orientation orientation)
-{
-    auto *line = new QFrame;
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, color(ColorToken::line));
-    line->setPalette(p);
-    if (orientation == Qt::Vertical)
-        line->setFixedWidth(1);
-    else
-        line->setFixedHeight(1);
-    return line;
-}
 
 // The ground the pages lie on: the line colour at half opacity.
 class PagesGround : public QWidget {
@@ -112,7 +99,7 @@ NotesTab::NotesTab(AppModel &model, LectureStore &store, Scheduler &scheduler, c
     auto *left = new QWidget;
     buildPreview(left);
     row->addWidget(left, 1);
-    row->addWidget(rule(Qt::Vertical));
+    row->addWidget(makeLineRule(Qt::Vertical));
     auto *right = new QWidget;
     right->setFixedWidth(440);
     buildSections(right);
@@ -137,8 +124,8 @@ void NotesTab::buildPreview(QWidget *column)
     toolbar->addWidget(pageCount_);
     toolbar->addStretch();
     zoomOut_ = new IconButton(Symbol::minusMagnifyingglass, RecordedNotesTexts::zoomOut, true, 28);
-    zoomLabel_ = new TextLabel(SampleNotesZoom::label(zoom_), TypeStyle::smallSemibold, ColorToken::ink);
-    zoomLabel_->setAlignment(Qt::AlignCenter);
+    zoomLabel_ = new TabularLabel(SampleNotesZoom::label(zoom_), textStyle(TypeStyle::smallSemibold, typeScale(this)),
+                                  ColorToken::ink, 44, Qt::AlignCenter);
     zoomLabel_->setFixedWidth(44);
     zoomIn_ = new IconButton(Symbol::plusMagnifyingglass, RecordedNotesTexts::zoomIn, true, 28);
     toolbar->addWidget(zoomOut_);
@@ -191,7 +178,7 @@ void NotesTab::buildSections(QWidget *column)
     editorColumn_->addStretch(1);
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
-    layout->addWidget(rule(Qt::Horizontal));
+    layout->addWidget(makeLineRule(Qt::Horizontal));
 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(24, 16, 24, 16);

@@ -24,6 +24,7 @@ class PDFTitlePage;
 class PrimaryButton;
 class SecondaryButton;
 class SectionHeader;
+class TabularLabel;
 class TextLabel;
 
 struct SampleNotesTexts {
@@ -73,7 +74,7 @@ public:
 
     IconButton *zoomOutButton() const { return zoomOut_; }
     IconButton *zoomInButton() const { return zoomIn_; }
-    TextLabel *zoomLabel() const { return zoomLabel_; }
+    TabularLabel *zoomLabel() const { return zoomLabel_; }
     TextLabel *pageCountLabel() const { return pageCount_; }
     PDFTitlePage *titlePage() const { return titlePage_; }
     QList<PDFSectionPage *> sectionPages() const;
@@ -103,7 +104,7 @@ private:
     TextLabel *pageCount_ = nullptr;
     IconButton *zoomOut_ = nullptr;
     IconButton *zoomIn_ = nullptr;
-    TextLabel *zoomLabel_ = nullptr;
+    TabularLabel *zoomLabel_ = nullptr;
     QScrollArea *pagesArea_ = nullptr;
     QVBoxLayout *pages_ = nullptr;
     PDFTitlePage *titlePage_ = nullptr;

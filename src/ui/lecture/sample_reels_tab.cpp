@@ -96,6 +96,7 @@ ReelColumn::ReelColumn(LectureStore &store, const Lecture &lecture, const Reel &
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     frameHost_ = new QWidget;
+    frameHost_->installEventFilter(this);
     card_ = new ReelCard({}, frameHost_, this);
     card_->installEventFilter(this);
     card_->setCursor(Qt::PointingHandCursor);
@@ -149,13 +150,20 @@ void ReelColumn::setFrame(BoardTopic topic, double focus, bool scaled)
     shownFrame_ = wanted;
     delete frame_;
     frame_ = new ReelFrame(topic, focus, frameHost_);
-    const QSize host = frameHost_->size().isEmpty() ? QSize(kColumnWidth, int(kColumnWidth / ReelCard::kAspect))
-                                                    : frameHost_->size();
-    const double scale = scaled ? kPlayingScale : 1.0;
+    placeFrame();
+    frame_->show();
+}
+
+void ReelColumn::placeFrame()
+{
+    if (!frame_ || !shownFrame_)
+        return;
+    // Scaled about the centre while playing; the card clips what goes past its face.
+    const QSize host = frameHost_->size();
+    const double scale = std::get<2>(*shownFrame_) ? kPlayingScale : 1.0;
     const QSize size(int(std::round(host.width() * scale)), int(std::round(host.height() * scale)));
     frame_->setGeometry((host.width() - size.width()) / 2, (host.height() - size.height()) / 2, size.width(),
                         size.height());
-    frame_->show();
 }
 
 void ReelColumn::show(const Lecture &lecture, const Reel &reel, std::optional<ReelPreview> playing)
@@ -182,14 +190,18 @@ void ReelColumn::show(const Lecture &lecture, const Reel &reel, std::optional<Re
         caption_ = replacement;
     }
     // The field keeps what is typed while it has focus: focus and cursor survive each publish.
-    if (!title_->hasFocus() && title_->text() != reel.title)
+    if (!title_->hasFocus() && title_->text() != reel.title) {
         title_->setText(reel.title);
+        title_->setCursorPosition(0);
+    }
     keep_->setSelected(reel.decision == KeepDecision::kept);
     discard_->setSelected(reel.decision == KeepDecision::discarded);
 }
 
 bool ReelColumn::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == frameHost_ && event->type() == QEvent::Resize)
+        placeFrame();
     if (watched == card_ && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && card_->hitShape().contains(mouse->position()))
@@ -246,7 +258,7 @@ ReelsTab::ReelsTab(AppModel &model, LectureStore &store, Scheduler &scheduler, Q
         auto *scroll = new QScrollArea(reels_);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         scroll->viewport()->setAutoFillBackground(false);
         auto *inner = new QWidget;
         row_ = new QHBoxLayout(inner);

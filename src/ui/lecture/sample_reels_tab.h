@@ -86,6 +86,7 @@ protected:
 
 private:
     void setFrame(BoardTopic topic, double focus, bool scaled);
+    void placeFrame();
 
     LectureStore &store_;
     QUuid lecture_;

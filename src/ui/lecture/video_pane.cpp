@@ -275,9 +275,15 @@ void VideoPane::refresh()
     captionsDetail_->setText(p.captionsDetail);
     static_cast<FactIcon *>(penIcon_)->setSymbol(p.penSaved ? Symbol::checkmarkCircle : Symbol::pencilSlash);
     penText_->setText(p.penText);
-    beforeAfter_->setSelectedIndex(shared_.state.edited ? 1 : 0);
+    // Set only when it differs, so a click's slide runs to its end.
+    const std::optional<int> choice = shared_.state.edited ? 1 : 0;
+    if (beforeAfter_->selectedIndex() != choice)
+        beforeAfter_->setSelectedIndex(choice);
     const double speed = model_.speedUpFactor();
-    speed_->setSelectedIndex(speed == 1.5 ? std::optional<int>(0) : speed == 2.0 ? std::optional<int>(1) : std::nullopt);
+    const std::optional<int> speedIndex =
+        speed == 1.5 ? std::optional<int>(0) : speed == 2.0 ? std::optional<int>(1) : std::nullopt;
+    if (speed_->selectedIndex() != speedIndex)
+        speed_->setSelectedIndex(speedIndex);
 }
 
 void VideoPane::apply(const Lecture &lecture)

@@ -113,9 +113,12 @@ void LazyGrid::place()
     const int height = cellHeight(column);
     const double pitch = height + layout_.rowSpacing;
 
-    // The rows within one view's height above and below what shows.
+    // Cells are made for the rows within one view's height above and below
+    // what shows, and dropped beyond three, so a long scroll keeps few widgets.
     int firstRow = 0;
     int lastRow = int(keys_.size());
+    int keepFirst = 0;
+    int keepLast = int(keys_.size());
     if (area_) {
         const QWidget *viewport = area_->viewport();
         const int shownTop = -mapTo(area_->widget(), QPoint(0, 0)).y() + area_->verticalScrollBar()->value();
@@ -123,12 +126,19 @@ void LazyGrid::place()
         if (pitch > 0) {
             firstRow = std::max(0, int(std::floor((shownTop - margin) / pitch)));
             lastRow = int(std::ceil((shownTop + viewport->height() + margin) / pitch));
+            keepFirst = int(std::floor((shownTop - 3 * margin) / pitch));
+            keepLast = int(std::ceil((shownTop + viewport->height() + 3 * margin) / pitch));
         }
     }
     for (int i = 0; i < keys_.size(); ++i) {
         const int row = i / columns;
         const int col = i % columns;
         QWidget *cell = cells_.value(keys_.at(i));
+        if (cell && i > 0 && (row < keepFirst || row > keepLast)) {
+            delete cell;
+            cells_.remove(keys_.at(i));
+            continue;
+        }
         if (!cell) {
             if (row < firstRow || row > lastRow)
                 continue;

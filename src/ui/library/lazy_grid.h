@@ -13,9 +13,10 @@ class QScrollArea;
 namespace qs {
 
 // A grid of adaptive columns, as many as fit at the least width, that makes
-// a cell only when its row comes near the scroll area's view. Cells are kept
-// by key, so a new list of keys moves, adds and drops cells without making
-// the kept ones again. Every cell is as high as the first one at the column width.
+// a cell only when its row comes near the scroll area's view and drops it once
+// it is far away. Cells are kept by key, so a new list of keys moves, adds and
+// drops cells without making the kept ones again. Every cell is as high as the
+// first one at the column width, which is always made.
 class LazyGrid : public QWidget {
     Q_OBJECT
 public:
@@ -34,7 +35,7 @@ public:
     void setScrollArea(QScrollArea *area);
     void setKeys(const QStringList &keys);
     const QStringList &keys() const { return keys_; }
-    // The cell of a key, or null while it is not made.
+    // The cell of a key, or null while it is not made (or no longer).
     QWidget *cell(const QString &key) const { return cells_.value(key); }
     const QHash<QString, QWidget *> &cells() const { return cells_; }
 

@@ -2,23 +2,29 @@
 
 #include "app/app_model.h"
 #include "design/color_token.h"
+#include "design/motion.h"
+#include "design/reduce_motion.h"
 #include "design/shape.h"
 #include "ui/kit/toast.h"
 #include "ui/lecture/processing_view.h"
+#include "ui/lecture/recorded_lecture_view.h"
+#include "ui/lecture/sample_class_view.h"
 #include "ui/library/library_view.h"
 #include "ui/library/notes_index_view.h"
-#include "ui/library/recorded_lecture_view_stand_in.h"
 #include "ui/library/reels_index_view.h"
-#include "ui/library/sample_class_view_stand_in.h"
-#include "ui/library/settings_view_stand_in.h"
 #include "ui/library/sidebar.h"
 #include "ui/settings/account_card.h"
+#include "ui/settings/settings_view.h"
 #include "ui/settings/sign_in_gate.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qs {
 
@@ -48,6 +54,7 @@ protected:
 MainWindowView::MainWindowView(AppModel &model, LectureStore &store, Scheduler &scheduler, QWidget *parent)
     : QWidget(parent), model_(model), store_(store), scheduler_(scheduler)
 {
+    connect(&motion_, &Animator::valueChanged, this, &MainWindowView::placeToast);
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(0);
@@ -75,9 +82,9 @@ QWidget *MainWindowView::makeContent(const RouteChoice &route)
     case Route::library: return new LibraryView(model_, store_, scheduler_);
     case Route::notesIndex: return new NotesIndexView(model_, store_);
     case Route::reelsIndex: return new ReelsIndexView(model_, store_);
-    case Route::settings: return new SettingsViewStandIn(model_, store_, scheduler_, true);
-    case Route::recordedLecture: return new RecordedLectureViewStandIn(model_, store_, scheduler_, id);
-    case Route::lectureDetail: return new SampleClassViewStandIn(model_, store_, scheduler_, id);
+    case Route::settings: return new SettingsView(model_, store_, scheduler_, SettingsPlacement::embedded);
+    case Route::recordedLecture: return new RecordedLectureView(model_, store_, scheduler_, id);
+    case Route::lectureDetail: return new SampleClassView(model_, store_, scheduler_, id);
     case Route::processing: return new ProcessingView(model_, store_, scheduler_, id);
     }
     return new QWidget;
@@ -120,15 +127,34 @@ void MainWindowView::showToast()
     if (id == toastID_)
         return;
     toastID_ = id;
-    delete toast_;
     scheduler_.cancel(toastTask_);
     toastTask_ = 0;
+    // The shown toast leaves (in the background of a newer one it goes at once).
+    delete leaving_;
+    if (toast_) {
+        if (message) {
+            delete toast_;
+        } else {
+            leaving_ = toast_.data();
+            toast_ = nullptr;
+            connect(&motion_, &Animator::valueChanged, leaving_, [this](double) {
+                if (leaving_ && motion_.value() <= 0)
+                    leaving_->deleteLater();
+            });
+            motion_.animateTo(0, Motion::layout(reduceMotion()));
+            if (motionFrozen() || motion_.value() <= 0)
+                delete leaving_;
+        }
+    }
     if (!message)
         return;
     toast_ = new Toast(message->text, toastKind(message->kind), std::nullopt, {}, this);
+    toast_->setGraphicsEffect(new QGraphicsOpacityEffect(toast_));
+    motion_.setValue(0);
     placeToast();
     toast_->show();
     toast_->raise();
+    motion_.animateTo(1, Motion::layout(reduceMotion()));
     const QUuid shown = message->id;
     toastTask_ = scheduler_.after(this, kToastSeconds * 1000, [this, shown] {
         toastTask_ = 0;
@@ -140,11 +166,18 @@ void MainWindowView::showToast()
 
 void MainWindowView::placeToast()
 {
-    if (!toast_)
-        return;
-    const QSize size = toast_->sizeHint().boundedTo(QSize(width() - 32, toast_->sizeHint().height()));
-    toast_->setGeometry((width() - size.width()) / 2, height() - kToastLift - size.height(), size.width(),
-                        size.height());
+    for (QWidget *toast : {static_cast<QWidget *>(toast_.data()), static_cast<QWidget *>(leaving_.data())}) {
+        if (!toast)
+            continue;
+        const QSize size = toast->sizeHint().boundedTo(QSize(width() - 32, toast->sizeHint().height()));
+        const int rest = height() - kToastLift - size.height();
+        // Moves in from the bottom edge and fades; under reduce motion it only fades.
+        const double shown = motion_.value();
+        const int y = reduceMotion() ? rest : int(std::round(rest + (1 - shown) * (height() - rest)));
+        toast->setGeometry((width() - size.width()) / 2, y, size.width(), size.height());
+        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(toast->graphicsEffect()))
+            effect->setOpacity(std::clamp(shown, 0.0, 1.0));
+    }
 }
 
 void MainWindowView::askToDelete()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_types.h"
+#include "ui/kit/animator.h"
 #include "ui/kit/refresh_gate.h"
 #include "ui/kit/scheduler.h"
 #include "ui/kit/toast.h"
@@ -60,6 +61,8 @@ private:
     QPointer<Sidebar> sidebar_;
     QPointer<QWidget> content_;
     QPointer<Toast> toast_;
+    QPointer<Toast> leaving_; // the toast moving out
+    Animator motion_;         // 1: the toast in place, 0: out at the bottom edge
     std::optional<QUuid> toastID_;
     Scheduler::TaskId toastTask_ = 0;
     QPointer<QMessageBox> dialog_;

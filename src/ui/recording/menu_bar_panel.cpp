@@ -330,8 +330,13 @@ MenuBarPanel::MenuBarPanel(AppModel &model, std::function<void()> openLibrary, s
             action();
     });
 
+    // The watcher's host is a child, so it follows the panel's window also
+    // when the panel is that window itself.
+    auto *watched = new QWidget(this);
+    watched->setFixedSize(0, 0);
+    watched->hide();
     new WindowVisibility(
-        this,
+        watched,
         [owner] {
             if (owner)
                 owner->panelDidOpen();
@@ -353,6 +358,20 @@ MenuBarPanel::MenuBarPanel(AppModel &model, std::function<void()> openLibrary, s
     gate_->watch(&model, &AppModel::signInChanged);
     gate_->watch(&model, &AppModel::showsSampleDataChanged);
     refresh();
+}
+
+int MenuBarPanel::contentHeight() const
+{
+    QLayout *column = layout();
+    return column->hasHeightForWidth() ? column->totalHeightForWidth(kWidth) : column->totalSizeHint().height();
+}
+
+bool MenuBarPanel::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest && isWindow() && height() != contentHeight())
+        resize(kWidth, contentHeight());
+    return handled;
 }
 
 void MenuBarPanel::refreshTitle()

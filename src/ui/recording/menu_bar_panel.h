@@ -54,6 +54,13 @@ public:
     QAbstractButton *libraryLink() const { return library_; }
     QAbstractButton *settingsLink() const { return settings_; }
     RefreshGate *gate() const { return gate_; }
+    // The height of the content at the fixed width.
+    int contentHeight() const;
+
+protected:
+    // As its own window the panel takes the height of its content, also when
+    // the source list unfolds or folds.
+    bool event(QEvent *event) override;
 
 private:
     void refresh();

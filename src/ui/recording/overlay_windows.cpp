@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -37,38 +38,61 @@ QScreen *screenNamed(const ScreenArea &area)
     return QGuiApplication::primaryScreen();
 }
 
+// Windows go while one of their own buttons or keys may still be handling the
+// event that ended their phase: inside a running event loop they are hidden
+// now and deleted once that event is over, otherwise at once.
+void dropWindow(QWidget *window)
+{
+    window->hide();
+    if (QThread::currentThread()->loopLevel() > 0)
+        window->deleteLater();
+    else
+        delete window;
+}
+
 class LiveHUD final : public OverlayWindow {
 public:
-    explicit LiveHUD(AppModel &model) : window_(model) {}
-    void bringToFront() override { window_.showInFront(); }
-    QSize size() const override { return window_.size(); }
-    QPoint position() const override { return window_.pos(); }
-    void moveTo(const QPoint &position) override { window_.move(position); }
+    explicit LiveHUD(AppModel &model) : window_(new HUDWindow(model)) {}
+    ~LiveHUD() override { dropWindow(window_); }
+    void bringToFront() override { window_->showInFront(); }
+    QSize size() const override { return window_->size(); }
+    QPoint position() const override { return window_->pos(); }
+    void moveTo(const QPoint &position) override { window_->move(position); }
 
 private:
-    HUDWindow window_;
+    HUDWindow *window_;
 };
 
 class LiveCountdown final : public OverlayWindow {
 public:
-    LiveCountdown(AppModel &model, const ScreenArea &screen) : window_(model, screen) {}
-    void bringToFront() override { window_.bringToFront(); }
-    QSize size() const override { return window_.size(); }
-    QPoint position() const override { return window_.pos(); }
-    void moveTo(const QPoint &position) override { window_.move(position); }
+    LiveCountdown(AppModel &model, const ScreenArea &screen) : window_(new CountdownWindow(model, screen)) {}
+    ~LiveCountdown() override
+    {
+        window_->dismiss();
+        dropWindow(window_);
+    }
+    void bringToFront() override { window_->bringToFront(); }
+    QSize size() const override { return window_->size(); }
+    QPoint position() const override { return window_->pos(); }
+    void moveTo(const QPoint &position) override { window_->move(position); }
 
 private:
-    CountdownWindow window_;
+    CountdownWindow *window_;
 };
 
 class LiveWebcam final : public WebcamWindow {
 public:
-    explicit LiveWebcam(std::unique_ptr<WebcamBubble> bubble) : bubble_(std::move(bubble)) {}
+    explicit LiveWebcam(std::unique_ptr<WebcamBubble> bubble) : bubble_(bubble.release()) {}
+    ~LiveWebcam() override
+    {
+        bubble_->close();
+        dropWindow(bubble_);
+    }
     quint32 windowNumber() const override { return quint32(bubble_->winId()); }
     void close() override { bubble_->close(); }
 
 private:
-    std::unique_ptr<WebcamBubble> bubble_;
+    WebcamBubble *bubble_;
 };
 
 } // namespace
@@ -128,12 +152,18 @@ CountdownWindow::CountdownWindow(AppModel &model, const ScreenArea &screen, QWid
 
 CountdownWindow::~CountdownWindow()
 {
+    dismiss();
+}
+
+void CountdownWindow::dismiss()
+{
     release();
-    if (shownOnce_) {
-        const quint32 leaving = testAttribute(Qt::WA_WState_Created) ? quint32(winId()) : 0;
-        hide();
-        OverlayX11::restoreFocus(previousFocus_, leaving);
-    }
+    if (!shownOnce_)
+        return;
+    shownOnce_ = false;
+    const quint32 leaving = testAttribute(Qt::WA_WState_Created) ? quint32(winId()) : 0;
+    hide();
+    OverlayX11::restoreFocus(previousFocus_, leaving);
 }
 
 void CountdownWindow::bringToFront()

@@ -39,6 +39,8 @@ public:
     bool hasKeyboard() const { return grabbed_; }
     // Shows and raises the window and takes the keyboard.
     void bringToFront();
+    // Lets the keyboard go, hides the window and gives the focus back.
+    void dismiss();
 
 protected:
     void hideEvent(QHideEvent *event) override;

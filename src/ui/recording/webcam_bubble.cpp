@@ -37,11 +37,16 @@ std::unique_ptr<WebcamBubble> WebcamBubble::open(QScreen *screen, const QRect &a
     bubble->camera_->start();
     if (bubble->camera_->error() != QCamera::NoError)
         return nullptr;
-    if (screen)
-        bubble->setScreen(screen);
-    bubble->setGeometry(QRect(place(available), QSize(kSize, kSize)));
-    bubble->showInFront();
+    bubble->showOn(screen, available);
     return bubble;
+}
+
+void WebcamBubble::showOn(QScreen *screen, const QRect &available)
+{
+    if (screen)
+        setScreen(screen);
+    setGeometry(QRect(place(available), QSize(kSize, kSize)));
+    showInFront();
 }
 
 WebcamBubble::WebcamBubble(std::unique_ptr<QCamera> camera)
@@ -50,7 +55,8 @@ WebcamBubble::WebcamBubble(std::unique_ptr<QCamera> camera)
       session_(std::make_unique<QMediaCaptureSession>())
 {
     setFixedSize(kSize, kSize);
-    session_->setCamera(camera_.get());
+    if (camera_)
+        session_->setCamera(camera_.get());
     session_->setVideoSink(sink_.get());
     connect(sink_.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
         present(frame.toImage());

@@ -35,7 +35,13 @@ public:
     // the camera; none, and nothing shown, when the camera can't be used.
     static std::unique_ptr<WebcamBubble> open(QScreen *screen, const QRect &available,
                                               const CameraSource &camera = defaultCamera);
+    // A bubble fed by camera, or without one only by present(); not shown yet.
+    explicit WebcamBubble(std::unique_ptr<QCamera> camera);
     ~WebcamBubble() override;
+
+    // Places the bubble in the corner of the screen's available area and
+    // shows it without activating it.
+    void showOn(QScreen *screen, const QRect &available);
 
     // The bubble's top-left corner on an available area.
     static QPoint place(const QRect &available);
@@ -51,8 +57,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    explicit WebcamBubble(std::unique_ptr<QCamera> camera);
-
     std::unique_ptr<QCamera> camera_;
     std::unique_ptr<QVideoSink> sink_;
     std::unique_ptr<QMediaCaptureSession> session_; // goes first: it refers to the camera and the sink

@@ -72,6 +72,7 @@ SignInForm::SignInForm(AppModel &model, Layout layout, QWidget *parent)
     outer->setContentsMargins(5, 5, 5, 5);
     outer->addWidget(entry_);
     outer->addWidget(sent_);
+    outer->addStretch(1); // room to spare goes below the form, never between its parts
 
     // The entry view.
     QVBoxLayout *entry = column(entry_, 24);

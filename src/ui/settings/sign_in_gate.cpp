@@ -173,7 +173,7 @@ void LaunchIntro::paintEvent(QPaintEvent *)
     const bool reduced = reduceMotion();
     const QRectF area = QRectF(rect()).adjusted(32, 32, -32, -32);
     const QFontMetricsF nameMetrics(nameFont());
-    const double taglineHeight = TaglineArt::size(kTaglinePoints).height();
+    const double taglineHeight = TaglineArt::size(kTaglinePoints, area.width()).height();
     const double titleHeight = nameMetrics.height() + 12 + taglineHeight;
     const TextBlock text = line();
     const double lineWidth = std::min(area.width(), text.idealWidth());

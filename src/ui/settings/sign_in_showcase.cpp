@@ -41,35 +41,54 @@ void paintFramed(QPainter &painter, const QRectF &rect, const std::function<void
 } // namespace
 
 namespace TaglineArt {
+namespace {
 
-QSizeF size(double points)
+struct Parts {
+    double first;  // width of the first sentence
+    double second; // width of the second with its highlight
+    double height; // of one line
+    double gap;
+    bool fits(double width) const { return first + gap + second <= width; }
+};
+
+Parts measure(double points)
 {
     const QFontMetricsF metrics(taglineFont(points));
-    const double first = metrics.horizontalAdvance(Tagline::first);
-    const double second = metrics.horizontalAdvance(Tagline::second) + 2 * 0.25 * points;
-    return {first + 0.3 * points + second, metrics.height()};
+    return {metrics.horizontalAdvance(Tagline::first),
+            metrics.horizontalAdvance(Tagline::second) + 2 * 0.25 * points, metrics.height(), 0.3 * points};
+}
+
+} // namespace
+
+QSizeF size(double points, double width)
+{
+    const Parts p = measure(points);
+    if (p.fits(width))
+        return {p.first + p.gap + p.second, p.height};
+    return {std::max(p.first, p.second), 2 * p.height + 0.3 * p.gap};
 }
 
 void paint(QPainter &painter, const QRectF &rect, double points)
 {
     const QFont font = taglineFont(points);
     const QFontMetricsF metrics(font);
-    const QSizeF whole = size(points);
-    double x = rect.left() + (rect.width() - whole.width()) / 2;
-    const double baseline = rect.top() + metrics.ascent();
+    const Parts p = measure(points);
+    const bool oneLine = p.fits(rect.width());
+    QPointF first(rect.left() + (rect.width() - (oneLine ? p.first + p.gap + p.second : p.first)) / 2, rect.top());
+    QPointF second = oneLine ? QPointF(first.x() + p.first + p.gap, rect.top())
+                             : QPointF(rect.left() + (rect.width() - p.second) / 2,
+                                       rect.top() + p.height + 0.3 * p.gap);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(font);
     painter.setPen(Palette::ink());
-    painter.drawText(QPointF(x, baseline), Tagline::first);
-    x += metrics.horizontalAdvance(Tagline::first) + 0.3 * points;
+    painter.drawText(QPointF(first.x(), first.y() + metrics.ascent()), Tagline::first);
     const double pad = 0.25 * points;
-    const QRectF mark(x, rect.top(), metrics.horizontalAdvance(Tagline::second) + 2 * pad, metrics.height());
     painter.setPen(Qt::NoPen);
     painter.setBrush(Palette::highlight());
-    painter.drawPath(roundedRectPath(mark, 6));
+    painter.drawPath(roundedRectPath(QRectF(second, QSizeF(p.second, p.height)), 6));
     painter.setPen(Palette::ink());
-    painter.drawText(QPointF(x + pad, baseline), Tagline::second);
+    painter.drawText(QPointF(second.x() + pad, second.y() + metrics.ascent()), Tagline::second);
     painter.restore();
 }
 
@@ -108,7 +127,7 @@ TextBlock Showcase::line() const
 double Showcase::blockHeight() const
 {
     const double inner = std::max(1.0, width() - 2 * kPadding - 2 * 24);
-    return TaglineArt::size(kTaglinePoints).height() + 12 + line().heightForWidth(inner);
+    return TaglineArt::size(kTaglinePoints, inner).height() + 12 + line().heightForWidth(inner);
 }
 
 QRectF Showcase::illustrationArea() const
@@ -169,7 +188,8 @@ void Showcase::paintEvent(QPaintEvent *)
     const double blockTop = height() - kPadding - 32 - blockHeight();
     const QRectF inner(kPadding + 24, blockTop, width() - 2 * kPadding - 48, blockHeight());
     TaglineArt::paint(painter, inner, kTaglinePoints);
-    line().paint(painter, QPointF(inner.left(), blockTop + TaglineArt::size(kTaglinePoints).height() + 12),
+    line().paint(painter,
+                 QPointF(inner.left(), blockTop + TaglineArt::size(kTaglinePoints, inner.width()).height() + 12),
                  inner.width(), Palette::muted());
 }
 

@@ -5,14 +5,17 @@
 
 #include <QWidget>
 
+#include <limits>
+
 class QPainter;
 
 namespace qs {
 
 // The product's tagline at a point size: the first sentence, then the second
-// on a highlight rounded rectangle, 0.3 × size apart.
+// on a highlight rounded rectangle, 0.3 × size apart; where the two do not fit
+// side by side in the width, the second stands under the first.
 namespace TaglineArt {
-QSizeF size(double points);
+QSizeF size(double points, double width = std::numeric_limits<double>::infinity());
 // Draws the tagline centred across rect's width, from its top.
 void paint(QPainter &painter, const QRectF &rect, double points);
 } // namespace TaglineArt

@@ -7,6 +7,7 @@
 #include "reels/render_test_support.h"
 #include "support/test_support.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,6 +105,39 @@ TEST(PlaybackRender, SwitchingWhilePlayingPlaysOnFromTheMoment)
     EXPECT_TRUE(player->item()->isPlaying());
     EXPECT_GE(player->item()->currentTime(), moment);
     EXPECT_LT(player->item()->currentTime(), moment + 2);
+}
+
+// The sound server reports how far it played a period at a time; the clock
+// still moves on with the wall clock between reports, never back, so the
+// picture changes frame by frame.
+TEST(PlaybackRender, TheClockMovesWithTheWallBetweenSoundReports)
+{
+    if (!qstest::insideTestEnv())
+        GTEST_SKIP() << "needs the sound server of the test environment";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString movie = dir.filePath(QStringLiteral("original.mov"));
+    rendertest::makeMovie(movie, 10);
+    std::shared_ptr<qs::PlayerItem> item = qs::PlayerItem::original(movie);
+    item->play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->currentTime() > 0.3; }, 10000)) << "the sound never started";
+    ASSERT_TRUE(item->soundOut());
+
+    QElapsedTimer wall;
+    wall.start();
+    double lastWall = 0;
+    double lastClock = item->currentTime();
+    double worst = 0;
+    while (wall.elapsed() < 1500) {
+        QTest::qWait(5);
+        const double now = wall.nsecsElapsed() / 1e9;
+        const double clock = item->currentTime();
+        ASSERT_GE(clock, lastClock) << "the clock went back";
+        worst = std::max(worst, (clock - lastClock) - (now - lastWall));
+        lastWall = now;
+        lastClock = clock;
+    }
+    EXPECT_LT(worst, 1.0 / 30) << "the clock jumped ahead of the wall by " << worst << " s";
 }
 
 } // namespace

@@ -271,6 +271,22 @@ TEST(RecordedLectureView, SwitchingTabsPausesAndLeavingStops)
     EXPECT_EQ(rig.scheduler.pending(), 0);
 }
 
+TEST(RecordedLectureView, ANotesTimeLinkPlaysTheVideoFromThatMoment)
+{
+    ClassFiles files{recordedMeta(QStringLiteral("Recursion")), {}, {}, {}};
+    files.notes = NotesDocument(NotesMode::basic, CaptionScript::hinglish, {section(0)}, false, 1);
+    Rig rig({files});
+    rig.model->setDetailTab(DetailTab::notes);
+    RecordedLectureView &view = rig.open();
+    ASSERT_EQ(rig.model->detailTab(), DetailTab::notes);
+    view.watch(95);
+    EXPECT_EQ(rig.model->detailTab(), DetailTab::video);
+    EXPECT_TRUE(view.videoPane());
+    EXPECT_DOUBLE_EQ(view.playback().time(), 95);
+    EXPECT_EQ(rig.player->seeks.back(), 95);
+    EXPECT_TRUE(rig.player->playing);
+}
+
 TEST(RecordedLectureView, TheTitleCommitsTrimmedOnReturnAndOnLeaving)
 {
     Rig rig({ClassFiles{recordedMeta(QStringLiteral("Recursion")), {}, {}, {}}});
@@ -319,9 +335,15 @@ TEST(RecordedLectureView, HeaderActions)
     EXPECT_EQ(view.backButton()->title(), QStringLiteral("Library"));
     QTest::keyClick(&view, Qt::Key_BracketLeft, Qt::ControlModifier);
     EXPECT_EQ(rig.model->openLectureID(), std::nullopt);
+    const int titleTop = view.titleField()->mapTo(&view, QPoint()).y();
     rig.model->setSidebar(SidebarItem::reels);
     rig.settle();
     EXPECT_EQ(view.backButton()->title(), QStringLiteral("Reels"));
+    rig.model->setSidebar(SidebarItem::notes);
+    rig.settle();
+    EXPECT_EQ(view.backButton()->title(), QStringLiteral("Notes"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.titleField()->mapTo(&view, QPoint()).y(), titleTop) << "the header keeps its rows";
 
     view.deleteButton()->click();
     ASSERT_TRUE(rig.model->pendingDelete());

@@ -353,13 +353,13 @@ TEST(RecordedNotesTab, Export)
     EXPECT_EQ(qstest::readFile(elsewhere), qstest::readFile(rig.pdf()));
     EXPECT_EQ(rig.toast(), QStringLiteral("Saved exported.pdf"));
 
-    // The class's own file: said saved, left as it is.
-    const QByteArray own = qstest::readFile(rig.pdf());
+    // The class's own file: said saved, and still there (the export draws it
+    // again first, so its bytes may differ by the drawing's time).
     rig.answer = rig.pdf();
     rig.model->setToast(std::nullopt);
     tab.exportButton()->click();
     EXPECT_EQ(rig.toast(), QStringLiteral("Saved notes.pdf"));
-    EXPECT_EQ(qstest::readFile(rig.pdf()), own);
+    EXPECT_TRUE(qstest::readFile(rig.pdf()).startsWith("%PDF"));
 
     // A folder that isn't there: the error, and an old file elsewhere is kept.
     rig.answer = rig.dir.filePath("missing/notes.pdf");

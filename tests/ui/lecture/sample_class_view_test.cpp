@@ -7,7 +7,7 @@
 #include "ui/lecture/full_video_tab.h"
 #include "ui/lecture/sample_class_view.h"
 #include "ui/lecture/sample_notes_tab.h"
-#include "ui/lecture/sample_reels_stand_in.h"
+#include "ui/lecture/sample_reels_tab.h"
 #include "ui/views/script_toggle.h"
 #include "ui/views/underline_tabs.h"
 
@@ -215,7 +215,7 @@ TEST(SampleClassView, TabsFollowTheModelAndStartAnew)
     QTest::mouseClick(v.view.tabs()->tabButton(1), Qt::LeftButton);
     EXPECT_EQ(v.f.model->detailTab(), DetailTab::reels);
     v.view.flush();
-    EXPECT_NE(qobject_cast<qs::ReelsTabStandIn *>(v.view.tabContent()), nullptr);
+    EXPECT_NE(qobject_cast<qs::ReelsTab *>(v.view.tabContent()), nullptr);
     v.view.tabs()->tabButton(0)->click();
     v.view.flush();
     EXPECT_NE(qobject_cast<qs::NotesTab *>(v.view.tabContent()), nullptr);

@@ -8,6 +8,7 @@
 #include "ui/lecture/a4_page.h"
 #include "ui/lecture/sample_notes_tab.h"
 #include "ui/lecture/section_editor.h"
+#include "ui/recording/tabular_label.h"
 #include "ui/views/state_banners.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "ui/kit/lecture_card.h"
 #include "ui/kit/toast.h"
 #include "ui/library/library_view.h"
-#include "ui/library/recorded_lecture_view_stand_in.h"
+#include "ui/lecture/recorded_lecture_view.h"
 #include "ui/library/sidebar.h"
 
 #include "../views/views_fixture.h"
@@ -161,9 +161,9 @@ TEST(MainWindowView, ContentIsRebuiltOnlyForAnotherRouteOrLecture)
         w.model->store()->update(id, [](qs::Lecture &l) { l.status = qs::LectureStatus::recorded(); });
     w.model->setOpenLectureID(first);
     w.flush();
-    auto *view = qobject_cast<qs::RecordedLectureViewStandIn *>(w.view->content());
+    auto *view = qobject_cast<qs::RecordedLectureView *>(w.view->content());
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->lectureID(), first.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(w.view->route().lecture, first);
 
     // A publish of the store keeps the class view.
     w.model->store()->update(first, [](qs::Lecture &l) { l.title = QStringLiteral("Renamed"); });
@@ -173,9 +173,9 @@ TEST(MainWindowView, ContentIsRebuiltOnlyForAnotherRouteOrLecture)
     QPointer<QWidget> old(view);
     w.model->setOpenLectureID(second);
     w.flush();
-    auto *next = qobject_cast<qs::RecordedLectureViewStandIn *>(w.view->content());
+    auto *next = qobject_cast<qs::RecordedLectureView *>(w.view->content());
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->lectureID(), second.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(w.view->route().lecture, second);
     EXPECT_TRUE(settle([&] { return old.isNull(); }));
 }
 

@@ -1,5 +1,6 @@
 #include "recording_fixture.h"
 
+#include "design/color_token.h"
 #include "ui/recording/recording_overlay_controller.h"
 #include "ui/recording/webcam_bubble.h"
 
@@ -305,4 +306,25 @@ TEST(WebcamBubble, FailingCameraOpensNothing)
     EXPECT_EQ(WebcamBubble::open(nullptr, QRect(0, 0, 1920, 1080),
                                  [] { return std::make_unique<QCamera>(QCameraDevice()); }),
               nullptr);
+}
+
+// The picture is mirrored left to right and fills the circle, cropped.
+TEST(WebcamBubble, PaintsTheFrameMirroredInTheCircle)
+{
+    WebcamBubble bubble(nullptr);
+    QImage frame(320, 180, QImage::Format_RGB32); // wider than the circle: the sides are cropped
+    frame.fill(Qt::blue);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width() / 2; ++x)
+            frame.setPixel(x, y, qRgb(255, 0, 0));
+    bubble.present(frame);
+    QImage shot(bubble.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    bubble.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int mid = WebcamBubble::kSize / 2;
+    EXPECT_EQ(QColor(shot.pixel(mid - 40, mid)), QColor(Qt::blue)) << "the camera's right is on the left";
+    EXPECT_EQ(QColor(shot.pixel(mid + 40, mid)), QColor(Qt::red));
+    EXPECT_EQ(qAlpha(shot.pixel(2, 2)), 0) << "outside the circle";
+    EXPECT_EQ(QColor(shot.pixel(mid, 1)), Palette::ink()) << "the ring";
+    EXPECT_EQ(QColor(shot.pixel(mid - 40, 20)), QColor(Qt::blue)) << "the frame fills the circle's height";
 }

@@ -8,6 +8,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/recording/menu_bar_panel.h"
 #include "ui/recording/panel_presenter.h"
+#include "ui/recording/source_picker.h"
 #include "ui/recording/tabular_label.h"
 
 #include <gtest/gtest.h>
@@ -240,4 +241,41 @@ TEST(MenuBarPanel, TitleFieldIsBoundBothWays)
     model->setLectureTitle("Graphs");
     EXPECT_EQ(panel.titleField()->text(), "Graphs");
     EXPECT_EQ(panel.titleField()->placeholderText(), "e.g. Recursion: notes for tomorrow");
+}
+
+// The panel's window becoming active opens the level meter; hiding it closes it.
+TEST(MenuBarPanel, OpeningAndClosingTellTheModel)
+{
+    RecordingFixture f;
+    auto model = f.make(true);
+    MenuBarPanel panel(*model, {}, {});
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    QTest::qWait(10);
+    EXPECT_TRUE(model->panelTimer());
+    EXPECT_FALSE(f.meter->starts.empty());
+    panel.hide();
+    QTest::qWait(10);
+    EXPECT_FALSE(model->panelTimer());
+    EXPECT_GE(f.meter->stops, 1);
+}
+
+// As its own window (the tray's popup) the panel follows its content's height.
+TEST(MenuBarPanel, WindowFollowsTheSourceList)
+{
+    RecordingFixture f;
+    auto model = f.make(false);
+    MenuBarPanel panel(*model, {}, {});
+    panel.show();
+    QTest::qWait(10);
+    const int folded = panel.height();
+    EXPECT_EQ(panel.width(), 320);
+    EXPECT_EQ(folded, panel.contentHeight());
+    panel.sourcePicker()->setUnfolded(true);
+    QTest::qWaitFor([&] { return panel.height() != folded; }, 1000);
+    EXPECT_EQ(panel.height(), folded + 158 + 8) << "three sample sources and the picker's spacing";
+    panel.sourcePicker()->setUnfolded(false);
+    QTest::qWaitFor([&] { return panel.height() == folded; }, 1000);
+    EXPECT_EQ(panel.height(), folded);
 }

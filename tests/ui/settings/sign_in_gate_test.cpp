@@ -162,3 +162,12 @@ TEST(SignInGateView, TheIntroductionAndTheShowcaseReadAsOneElementEach)
     EXPECT_EQ(showcase->text(QAccessible::Name),
               qs::Tagline::spoken() + " One recording becomes study notes, short reels and captions.");
 }
+
+TEST(SignInGateView, TheTaglineStacksItsSentencesWhereTheyDoNotFitSideBySide)
+{
+    const QSizeF wide = qs::TaglineArt::size(34);
+    const QSizeF narrow = qs::TaglineArt::size(34, wide.width() - 1);
+    EXPECT_EQ(qs::TaglineArt::size(34, wide.width()), wide) << "exactly wide enough stays on one line";
+    EXPECT_GT(narrow.height(), 2 * wide.height() - 1);
+    EXPECT_LT(narrow.width(), wide.width());
+}

@@ -6,8 +6,13 @@
 #include "ui/recording/floating_window.h"
 #include "ui/recording/overlay_windows.h"
 #include "ui/recording/recording_hud.h"
+#include "ui/recording/recording_overlay_controller.h"
+#include "ui/recording/webcam_bubble.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -194,6 +199,97 @@ TEST(OverlayWindowsX11, CountdownCoversTheScreenAndReleasesTheKeyboard)
     }
     settle(50);
     EXPECT_TRUE(keyboardFree()) << "the destructor lets the keyboard go";
+    // Typing goes on where it was, unless another client took the focus meanwhile.
+    const quint32 after = OverlayX11::focusedWindow();
+    xcb::Display x = xcb::connect();
     if (before == quint32(typing.winId()))
-        EXPECT_EQ(OverlayX11::focusedWindow(), before) << "typing goes on where it was";
+        EXPECT_TRUE(after != XCB_NONE && after != XCB_INPUT_FOCUS_POINTER_ROOT && after != x.screen->root)
+            << "the focus fell to nobody";
+}
+
+// The bubble floats like the HUD, round, in the lower-right corner of the
+// available area; its window number is the X window.
+TEST(OverlayWindowsX11, WebcamBubbleFloatsInTheCorner)
+{
+    if (!onX11())
+        GTEST_SKIP() << "needs an X display";
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    WebcamBubble bubble(nullptr);
+    bubble.showOn(screen, screen->availableGeometry());
+    settle();
+    const QRect area = screen->availableGeometry();
+    EXPECT_EQ(bubble.geometry(), QRect(area.right() + 1 - 180 - 24, area.bottom() + 1 - 180 - 24, 180, 180));
+    xcb::Display x = xcb::connect();
+    EXPECT_TRUE(x11::hasState(x.connection.get(), xcb_window_t(bubble.winId()), "_NET_WM_STATE_STICKY"));
+    EXPECT_TRUE(bubble.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    if (!bubble.isTranslucent()) {
+        EXPECT_FALSE(bubble.mask().contains(QPoint(3, 3)));
+        EXPECT_TRUE(bubble.mask().contains(QPoint(90, 90)));
+    }
+}
+
+// Every display of the catalogue meets the screen it is on.
+TEST(OverlayWindowsX11, CatalogueDisplaysMeetTheirScreens)
+{
+    if (!onX11())
+        GTEST_SKIP() << "needs an X display";
+    LiveOverlayFactory factory;
+    const std::vector<DisplayInfo> displays = factory.displays();
+    ASSERT_FALSE(displays.empty());
+    const std::vector<ScreenArea> screens = factory.screens();
+    for (const DisplayInfo &display : displays) {
+        SCOPED_TRACE(display.name.toStdString());
+        const CaptureSourceInfo source{CaptureSourceInfo::displayID(display.number), display.name, {}, false, {}};
+        const auto screen = RecordingOverlayController::screenFor(source, displays, screens, factory.primaryScreen());
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->geometry, display.geometry);
+    }
+}
+
+// Escape on the real countdown ends its phase while the countdown still
+// handles the key: the window goes once the key is handled, the keyboard is
+// free and the focus is back.
+TEST(OverlayWindowsX11, EscapeThroughTheControllerDropsTheCountdown)
+{
+    if (!onX11())
+        GTEST_SKIP() << "needs an X display";
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    RecordingFixture f;
+    auto model = f.make(false);
+    RecordingOverlayController controller(*model, std::make_unique<LiveOverlayFactory>());
+    model->setPhase(RecordingPhase::countdown(3));
+    ASSERT_TRUE(controller.countdown());
+    for (int i = 0; i < 20 && keyboardFree(); ++i)
+        settle(50);
+    ASSERT_FALSE(keyboardFree());
+    QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("Escape")});
+    for (int i = 0; i < 40 && controller.countdown(); ++i)
+        settle(50);
+    EXPECT_FALSE(controller.countdown());
+    EXPECT_EQ(model->phase(), RecordingPhase::idle());
+    settle(50);
+    EXPECT_TRUE(keyboardFree());
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        EXPECT_EQ(qobject_cast<CountdownWindow *>(w), nullptr) << "the countdown window is deleted, not hidden";
+
+    // The HUD's stop button ends its own window's phase the same way.
+    model->setPhase(RecordingPhase::recording());
+    ASSERT_TRUE(controller.hud());
+    settle();
+    HUDWindow *hud = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *h = qobject_cast<HUDWindow *>(w))
+            hud = h;
+    ASSERT_TRUE(hud);
+    QPointer<HUDWindow> watched(hud);
+    // Clicked from the event loop, as a real click arrives.
+    StopButton *stop = hud->hud()->stopButton();
+    QTimer::singleShot(0, stop, [stop] { QTest::mouseClick(stop, Qt::LeftButton, {}, QPoint(15, 15)); });
+    settle();
+    EXPECT_FALSE(controller.hud());
+    EXPECT_TRUE(watched.isNull());
 }

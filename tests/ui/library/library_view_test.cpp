@@ -1,0 +1,143 @@
+#include "ui/library/library_view.h"
+
+#include "app/app_model.h"
+#include "ui/kit/lecture_card.h"
+#include "ui/views/permission_list.h"
+
+#include "../views/views_fixture.h"
+
+#include <QLineEdit>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qs::LibraryState;
+using qs::LibraryView;
+
+struct Page {
+    viewstest::ModelFixture fixture;
+    std::unique_ptr<qs::AppModel> model;
+    qs::ManualScheduler scheduler;
+    std::unique_ptr<LibraryView> view;
+
+    explicit Page(bool live = false) : model(fixture.make(live))
+    {
+        view = std::make_unique<LibraryView>(*model, *model->store(), scheduler);
+        view->resize(1100, 800);
+        view->show();
+    }
+    ~Page() { view.reset(); }
+    QStringList shownTitles() const
+    {
+        QStringList titles;
+        for (const QString &key : view->grid()->keys())
+            titles << model->store()->lecture(QUuid::fromString(key))->title;
+        return titles;
+    }
+};
+
+TEST(LibraryView, SearchFiltersTheGridAndKeepsTheSummary)
+{
+    Page p;
+    ASSERT_EQ(p.view->state(), LibraryState::grid);
+    const QString summary = p.view->summaryLabel()->text();
+    const int all = int(p.view->grid()->keys().size());
+    p.view->searchField()->edit()->setText(QStringLiteral("sql"));
+    p.view->gate()->flush();
+    EXPECT_EQ(p.shownTitles(), QStringList{QStringLiteral("SQL joins in 20 minutes")});
+    EXPECT_FALSE(p.view->noMatchLabel()->isVisibleTo(p.view.get()));
+
+    p.view->searchField()->edit()->setText(QStringLiteral("nothing like it"));
+    p.view->gate()->flush();
+    EXPECT_EQ(p.view->state(), LibraryState::grid); // never the empty state
+    EXPECT_TRUE(p.view->grid()->keys().isEmpty());
+    EXPECT_TRUE(p.view->noMatchLabel()->isVisibleTo(p.view.get()));
+    EXPECT_EQ(p.view->noMatchLabel()->text(), QStringLiteral("No classes match “nothing like it”."));
+    EXPECT_EQ(p.view->summaryLabel()->text(), summary);
+
+    p.view->searchField()->edit()->clear();
+    p.view->setSort(qs::LectureSort::longest);
+    p.view->gate()->flush();
+    EXPECT_EQ(int(p.view->grid()->keys().size()), all);
+    EXPECT_EQ(p.view->sortMenu()->accessibleName(), QStringLiteral("Sort by Longest"));
+}
+
+TEST(LibraryView, StatesFollowTheModel)
+{
+    Page p;
+    p.model->setShowsEmptyLibrary(true);
+    p.view->gate()->flush();
+    EXPECT_EQ(p.view->state(), LibraryState::empty);
+    p.model->setSimulated({qs::SimulatedState::permissionMissing});
+    p.view->gate()->flush();
+    EXPECT_EQ(p.view->state(), LibraryState::permissionMissing);
+    EXPECT_TRUE(qobject_cast<qs::PermissionMissingView *>(p.view->content()));
+    p.model->setSimulated({});
+    p.model->setShowsEmptyLibrary(false);
+    p.view->gate()->flush();
+    EXPECT_EQ(p.view->state(), LibraryState::grid);
+}
+
+TEST(LibraryView, RecordOnlyWhileIdle)
+{
+    Page p;
+    EXPECT_TRUE(p.view->recordButton()->isEnabled());
+    p.model->setPhase(qs::RecordingPhase::countdown(3));
+    p.view->gate()->flush();
+    EXPECT_FALSE(p.view->recordButton()->isEnabled());
+    p.model->setPhase(qs::RecordingPhase::idle());
+    p.view->gate()->flush();
+    EXPECT_TRUE(p.view->recordButton()->isEnabled());
+}
+
+TEST(LibraryView, CardMenusOpenRevealAndAskToDelete)
+{
+    Page p;
+    const qs::Lecture first = p.model->store()->lectures().at(0);
+    p.model->store()->update(first.id, [](qs::Lecture &l) { l.folder = QStringLiteral("/classes/2026-03-02 10-00"); });
+    p.view->gate()->flush();
+    qs::LibraryCell *cell = p.view->cell(first.id);
+    ASSERT_TRUE(cell);
+    emit cell->menu()->aboutToShow();
+    QStringList titles;
+    for (QAction *action : cell->menu()->actions())
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles, (QStringList{"Open", "Show in Files", "-", "Delete class…"}));
+
+    cell->menu()->actions().at(1)->trigger();
+    ASSERT_EQ(p.fixture.revealed.size(), 1u);
+    EXPECT_EQ(p.fixture.revealed.front(), QStringList{QStringLiteral("/classes/2026-03-02 10-00/original.mov")});
+    cell->menu()->actions().at(3)->trigger();
+    EXPECT_EQ(p.model->pendingDelete(), qs::DeleteRequest::ofLecture(first.id));
+    EXPECT_TRUE(p.model->store()->lecture(first.id));
+
+    p.model->setSidebar(qs::SidebarItem::reels);
+    cell->click();
+    EXPECT_EQ(p.model->openLectureID(), first.id);
+    EXPECT_EQ(p.model->sidebar(), qs::SidebarItem::library);
+    EXPECT_EQ(p.model->detailTab(), qs::DetailTab::notes);
+
+    // A sample lecture without a folder has no "Show in Files".
+    qs::LibraryCell *sample = p.view->cell(p.model->store()->lectures().at(1).id);
+    ASSERT_TRUE(sample);
+    emit sample->menu()->aboutToShow();
+    EXPECT_EQ(sample->menu()->actions().size(), 3);
+}
+
+TEST(LibraryView, AStorePublishUpdatesCardsInPlace)
+{
+    Page p;
+    const QUuid id = p.model->store()->lectures().at(0).id;
+    qs::LibraryCell *cell = p.view->cell(id);
+    ASSERT_TRUE(cell);
+    qs::LectureCard *card = cell->card();
+    p.model->store()->update(id, [](qs::Lecture &l) { l.title = QStringLiteral("Renamed class"); });
+    p.view->gate()->flush();
+    EXPECT_EQ(p.view->cell(id), cell);
+    EXPECT_EQ(cell->card(), card);
+    EXPECT_EQ(card->content().title, QStringLiteral("Renamed class"));
+}
+
+} // namespace
