@@ -264,6 +264,28 @@ std::unique_ptr<QWidget> recordedTranscriptSheet()
             h.context().model().setJobs({});
         },
         22.1);
+    auto *hindi = transcriptPanel(
+        [](Hosted &h) {
+            QList<TranscriptParagraph> list;
+            const QStringList words{QStringLiteral("तो"),     QStringLiteral("यह"),     QStringLiteral("फ़ंक्शन"),
+                                    QStringLiteral("ख़ुद"),    QStringLiteral("को"),     QStringLiteral("बुलाता"),
+                                    QStringLiteral("है"),     QStringLiteral("stack"), QStringLiteral("पुनरावृत्ति")};
+            int index = 0;
+            for (int p = 0; p < 3; ++p) {
+                TranscriptParagraph paragraph{p, p * 30.0, {}};
+                double t = p * 30.0;
+                for (int w = 0; w < 18; ++w, t += 0.6)
+                    paragraph.tokens << TranscriptToken::word(index++, words[(w + p) % words.size()], t, t + 0.5,
+                                                              false);
+                list << paragraph;
+            }
+            h.edit([list](Lecture &l) {
+                l.script = CaptionScript::hindi;
+                l.transcripts = std::map<CaptionScript, QList<TranscriptParagraph>>{{CaptionScript::hindi, list}};
+            });
+            h.context().model().setJobs({});
+        },
+        31.3);
     auto *progress = transcriptPanel([](Hosted &h) {
         h.edit([](Lecture &l) {
             l.transcripts = std::map<CaptionScript, QList<TranscriptParagraph>>{};
@@ -312,7 +334,8 @@ std::unique_ptr<QWidget> recordedTranscriptSheet()
         });
         h.context().model().setJobs({});
     });
-    page->addRow(QStringLiteral("playing at 0:22; listening 42%; preparing"), {playing, progress, loading});
+    page->addRow(QStringLiteral("playing at 0:22; Hindi at 0:31; listening 42%; preparing"),
+                 {playing, hindi, progress, loading});
     page->addRow(QStringLiteral("failed; no speech; no English; no transcript"), {failed, noSpeech, noEnglish, none});
     return page;
 }
