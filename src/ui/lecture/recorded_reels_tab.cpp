@@ -378,16 +378,6 @@ RecordedReelsTab::RecordedReelsTab(AppModel &model, LectureStore &store, Schedul
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    if (const auto lecture = store_.lecture(lectureID_); lecture && lecture->isVeryShort()) {
-        short_ = new QWidget;
-        auto *column = new QVBoxLayout(short_);
-        column->setContentsMargins(32, 32, 32, 32);
-        auto *state = new VeryShortReelsState(lecture->duration);
-        state->setMaximumWidth(560);
-        column->addWidget(state, 0, Qt::AlignHCenter);
-        column->addStretch(1);
-        outer->addWidget(short_);
-    }
     list_ = buildList();
     progress_ = buildProgress();
     empty_ = buildEmpty();
@@ -419,6 +409,18 @@ RecordedReelsTab::~RecordedReelsTab()
     delete playerCard_;
     playerCard_ = nullptr;
     playback_->stop();
+}
+
+void RecordedReelsTab::buildShort(double duration)
+{
+    short_ = new QWidget;
+    auto *column = new QVBoxLayout(short_);
+    column->setContentsMargins(32, 32, 32, 32);
+    auto *state = new VeryShortReelsState(duration);
+    state->setMaximumWidth(560);
+    column->addWidget(state, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, short_);
 }
 
 QWidget *RecordedReelsTab::buildList()
@@ -538,6 +540,8 @@ void RecordedReelsTab::refresh()
 
     const ReelsTabState s = reelsTabState(*lecture, job(), model_.phase(), model_.exportJob().has_value());
     using Mode = ReelsTabState::Mode;
+    if (s.mode == Mode::veryShort && !short_)
+        buildShort(lecture->duration);
     if (short_)
         short_->setVisible(s.mode == Mode::veryShort);
     list_->setVisible(s.mode == Mode::list);

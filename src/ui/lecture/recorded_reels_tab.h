@@ -227,6 +227,7 @@ private:
     void refresh();
     void refreshColumns(const Lecture &lecture);
     void stopPreview();
+    void buildShort(double duration);
     QWidget *buildList();
     QWidget *buildProgress();
     QWidget *buildEmpty();

@@ -422,3 +422,22 @@ TEST(RecordedReelsTab, APreviewPlaysTheReelsRenderInTheCard)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RecordedReelsTab, AClassUnderAMinuteShowsOnlyTheShortNote)
+{
+    struct Case {
+        double duration;
+        bool isShort;
+    };
+    for (const Case c : {Case{59.9, true}, Case{60, false}}) {
+        SCOPED_TRACE(c.duration);
+        TabRig rig({clip("Lens", 10, 30)}, c.duration);
+        qs::RecordedReelsTab &tab = rig.open();
+        EXPECT_EQ(tab.shortState() && tab.shortState()->isVisible(), c.isShort);
+        EXPECT_EQ(tab.listPage()->isVisible(), !c.isShort);
+    }
+}
+
+} // namespace
