@@ -418,9 +418,9 @@ void RecordedReelsTab::buildShort(double duration)
     column->setContentsMargins(32, 32, 32, 32);
     auto *state = new VeryShortReelsState(duration);
     state->setMaximumWidth(560);
-    column->addWidget(state, 0, Qt::AlignHCenter);
+    column->addWidget(state, 0, Qt::AlignHCenter | Qt::AlignTop);
     column->addStretch(1);
-    static_cast<QVBoxLayout *>(layout())->insertWidget(0, short_);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, short_, 1);
 }
 
 QWidget *RecordedReelsTab::buildList()
