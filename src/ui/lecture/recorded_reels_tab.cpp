@@ -320,7 +320,7 @@ void RecordedReelColumn::show(const Lecture &lecture, const Reel &reel, ReelPlay
     if (captionStyle_ != style) {
         captionStyle_ = style;
         auto *replacement = new TextLabel(caption_->text(), style, ColorToken::muted);
-        layout()->replaceWidget(caption_, replacement);
+        delete layout()->replaceWidget(caption_, replacement);
         delete caption_;
         caption_ = replacement;
         // Two lines, always: the columns line up whatever the caption's length.
