@@ -13,6 +13,8 @@ WindowManager::~WindowManager()
             window->removeEventFilter(this);
             delete window.data();
         }
+    for (const QPointer<QWidget> &window : std::as_const(closing_))
+        delete window.data();
 }
 
 void WindowManager::define(const QString &id, Factory factory)
@@ -90,6 +92,8 @@ bool WindowManager::eventFilter(QObject *watched, QEvent *event)
                 const QString id = it.key();
                 const bool byUser = dismissing_ != id;
                 windows_.erase(it);
+                closing_.removeIf([](const QPointer<QWidget> &window) { return window.isNull(); });
+                closing_.append(static_cast<QWidget *>(watched));
                 emit closed(id, byUser);
                 break;
             }

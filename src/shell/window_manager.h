@@ -39,6 +39,9 @@ private:
 
     QHash<QString, Factory> factories_;
     QHash<QString, QPointer<QWidget>> windows_;
+    // Closed windows waiting for their deferred delete: their views hold the
+    // app model, so none may outlive the manager.
+    QList<QPointer<QWidget>> closing_;
     QString dismissing_;
 };
 

@@ -4,6 +4,7 @@
 #include "library/reels_document.h"
 #include "library/transcript.h"
 
+#include "movie_probe.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -21,43 +22,11 @@
 #include <algorithm>
 
 using namespace qstest;
+using e2e::pdfPages;
+using e2e::probe;
+using e2e::Probe;
 
 namespace {
-
-// What ffprobe says of a movie: each stream's kind with its codec and picture
-// size, and the container's length.
-struct Probe {
-    QStringList streams; // "video hevc 1920x1080", "audio aac"
-    double seconds = 0;
-};
-
-Probe probe(const QString &movie)
-{
-    const ProcessResult r = runProgram(QStringLiteral("ffprobe"),
-                                       {"-v", "error", "-show_entries",
-                                        "stream=codec_type,codec_name,width,height:format=duration", "-of", "json",
-                                        movie});
-    EXPECT_EQ(r.exitCode, 0) << movie.toStdString() << ": " << r.err.toStdString();
-    const QJsonObject json = QJsonDocument::fromJson(r.out).object();
-    Probe p;
-    for (const QJsonValue &s : json["streams"].toArray()) {
-        const QJsonObject stream = s.toObject();
-        QString line = stream["codec_type"].toString() + ' ' + stream["codec_name"].toString();
-        if (stream["codec_type"].toString() == "video")
-            line += QStringLiteral(" %1x%2").arg(stream["width"].toInt()).arg(stream["height"].toInt());
-        p.streams << line;
-    }
-    p.seconds = json["format"].toObject()["duration"].toString().toDouble();
-    return p;
-}
-
-int pdfPages(const QString &pdf)
-{
-    const ProcessResult r = runProgram(QStringLiteral("pdfinfo"), {pdf});
-    EXPECT_EQ(r.exitCode, 0) << pdf.toStdString() << ": " << r.err.toStdString();
-    const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(r.out));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
 
 // The value after "label: " on its own line of the command's output.
 QString line(const QString &output, const QString &label)

@@ -1,10 +1,13 @@
 #include "classroom/model_hub.h"
 
 #include "platform/qs_error.h"
+#include "speech/whisper_backend.h"
+#include "transcription/whisper_models.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace classroom {
 
@@ -48,6 +51,25 @@ std::unique_ptr<LocalModelHub> LocalModelHub::start()
         throw qs::QsError(QStringLiteral("The local model hub didn't say where it listens: %1")
                               .arg(QString::fromLocal8Bit(hub->server_.readAllStandardError()).trimmed()));
     return hub;
+}
+
+QString LocalModelHub::installModel(const qs::CancelToken &cancel) const
+{
+    const QString model = QString::fromLatin1(qs::WhisperModels::kSmall);
+    const QUrl hub(address_);
+    qs::speech::WhisperBackend backend(hub);
+    const QString models = qs::WhisperModels::modelsFolder();
+    if (!QDir().mkpath(models))
+        throw qs::FileError(QStringLiteral("Couldn't create the folder “%1”.").arg(models));
+    qs::speech::DownloadRequest request;
+    request.variant = model;
+    request.downloadBase = models;
+    request.hub = hub;
+    request.cancel = cancel;
+    backend.download(request);
+    if (!qs::WhisperModels::isDownloaded(backend.repository(), model))
+        throw qs::QsError(QStringLiteral("The speech model didn't download."));
+    return models;
 }
 
 LocalModelHub::~LocalModelHub()

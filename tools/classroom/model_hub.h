@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/cancel_token.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -17,6 +19,10 @@ public:
     ~LocalModelHub();
 
     QString address() const { return address_; }
+
+    // Downloads the served checkpoint into the speech models' folder, as a
+    // teacher's first download would; answers that folder. Throws QsError.
+    QString installModel(const qs::CancelToken &cancel = {}) const;
 
 private:
     LocalModelHub() = default;

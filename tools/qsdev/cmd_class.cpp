@@ -10,7 +10,6 @@
 #include "library/notes_document.h"
 #include "library/reels_document.h"
 #include "library/transcript.h"
-#include "speech/whisper_backend.h"
 #include "transcription/whisper_models.h"
 
 #include <QApplication>
@@ -408,21 +407,8 @@ int classCommand(const QStringList &arguments)
     stages.begin(QStringLiteral("model"));
     const auto hub = LocalModelHub::start();
     const QUrl hubUrl(hub->address());
-    qs::speech::WhisperBackend backend(hubUrl);
-    {
-        const QString models = qs::WhisperModels::modelsFolder();
-        if (!QDir().mkpath(models))
-            throw qs::FileError(QStringLiteral("Couldn't create the folder “%1”.").arg(models));
-        qs::speech::DownloadRequest request;
-        request.variant = kModel;
-        request.downloadBase = models;
-        request.hub = hubUrl;
-        request.cancel = interruptToken();
-        backend.download(request);
-        if (!qs::WhisperModels::isDownloaded(backend.repository(), kModel))
-            throw qs::QsError(QStringLiteral("The speech model didn't download."));
-        stages.say(QStringLiteral("%1 from %2 into %3").arg(kModel, hub->address(), models));
-    }
+    const QString models = hub->installModel(interruptToken());
+    stages.say(QStringLiteral("%1 from %2 into %3").arg(kModel, hub->address(), models));
     stages.end();
 
     // The live app model over the real engine and services, with settings of this run only.

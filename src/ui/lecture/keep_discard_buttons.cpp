@@ -43,7 +43,6 @@ DecisionButton::DecisionButton(const QString &title, Symbol symbol, bool selecte
     setSizePolicy(policy);
     setCheckable(true);
     setChecked(selected);
-    connect(this, &QAbstractButton::toggled, this, [this] { setChecked(selected_); });
 }
 
 void DecisionButton::setSelected(bool selected)

@@ -29,6 +29,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // Checked only mirrors the selection for assistive technology: a click never toggles it.
+    void nextCheckState() override {}
     bool hitButton(const QPoint &pos) const override;
     void paintEvent(QPaintEvent *event) override;
 

@@ -278,7 +278,6 @@ private:
     NoWritingBanner *noWriting_ = nullptr;
     SectionHeader *header_ = nullptr;
     SecondaryButton *deleteNotes_ = nullptr;
-    QVBoxLayout *editorColumn_ = nullptr;
     std::unique_ptr<KeyedColumn<NotesSectionEditor>> editors_;
     SecondaryButton *regenerate_ = nullptr;
     SecondaryButton *copy_ = nullptr;

@@ -162,7 +162,6 @@ void SidebarButton::setSelected(bool selected)
 void SidebarButton::updateAccessibility()
 {
     setAccessibleName(SidebarPresenter::accessibleName(item_, count_));
-    // Checked only for assistive technology: a click runs the action, it never toggles.
     setCheckable(true);
     setChecked(selected_);
 }
