@@ -8,7 +8,7 @@
 #include "ui/kit/board_art.h"
 #include "ui/kit/scheduler.h"
 #include "ui/lecture/a4_page.h"
-#include "ui/lecture/pdf_preview_stand_in.h"
+#include "ui/lecture/pdf_preview.h"
 #include "ui/lecture/recorded_notes_tab.h"
 #include "ui/lecture/sample_notes_tab.h"
 #include "ui/lecture/section_editor.h"

@@ -15,7 +15,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/kit/thin_progress_bar.h"
 #include "ui/lecture/notes_tab_parts.h"
-#include "ui/lecture/pdf_preview_stand_in.h"
+#include "ui/lecture/pdf_preview.h"
 #include "ui/lecture/section_editor.h"
 #include "ui/views/state_banners.h"
 
@@ -342,7 +342,7 @@ void RecordedNotesTab::buildNotes()
     left->addLayout(toolbar.layout);
     const auto lecture = store_.lecture(lectureId_);
     if (lecture && lecture->folder) {
-        preview_ = new PDFPreviewStandIn(QDir(*lecture->folder).filePath(NotesDocument::pdfName), revision_, zoom_);
+        preview_ = new PDFPreview(QDir(*lecture->folder).filePath(NotesDocument::pdfName), revision_, zoom_);
         left->addWidget(preview_, 1);
     } else {
         left->addStretch(1);
