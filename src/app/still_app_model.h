@@ -22,11 +22,13 @@ struct StillEngine final : RecordingEngine {
     QFuture<RecordingResult> stop() override { return QtFuture::makeReadyFuture(RecordingResult{}); }
 };
 
-// A level meter that stays silent.
+// A level meter that stays at one level (silent by default).
 struct StillMeter final : LevelMeter {
+    explicit StillMeter(double level = 0) : value(level) {}
     void start(const std::optional<QString> &) override {}
     void stop() override {}
-    double level() const override { return 0; }
+    double level() const override { return value; }
+    double value;
 };
 
 // A capture environment with the given permission states that lists no

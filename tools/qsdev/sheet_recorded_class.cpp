@@ -1,5 +1,7 @@
 #include "sheet.h"
 
+#include "app/still_app_model.h"
+
 #include "app/app_model.h"
 #include "library/lecture_folders.h"
 #include "library/notes_document.h"
@@ -69,34 +71,6 @@ std::unique_ptr<QWidget> backButtonSheet()
     page->addRow(QStringLiteral("pressed, disabled"),
                  {pressed, disabled(new BackButton(QStringLiteral("Library"), [] {}))});
     return page;
-}
-
-// An engine that records nothing: the screens only need the model to be live.
-struct IdleEngine final : RecordingEngine {
-    double elapsed() const override { return 0; }
-    double level() const override { return 0; }
-    bool isPenActive() const override { return false; }
-    QFuture<void> start(const RecordingRequest &) override { return QtFuture::makeReadyFuture(); }
-    void pause() override {}
-    void resume() override {}
-    QFuture<RecordingResult> stop() override { return QtFuture::makeReadyFuture(RecordingResult{}); }
-};
-
-struct QuietMeter final : LevelMeter {
-    void start(const std::optional<QString> &) override {}
-    void stop() override {}
-    double level() const override { return 0; }
-};
-
-CaptureEnvironment quietEnvironment()
-{
-    return CaptureEnvironment{
-        .permission = [](CapturePermission) { return PermissionState::granted; },
-        .request = [](CapturePermission) -> QCoro::Task<bool> { co_return true; },
-        .sources = []() -> QCoro::Task<QList<CaptureSourceInfo>> { co_return QList<CaptureSourceInfo>(); },
-        .microphones = [] { return QList<MicrophoneInfo>(); },
-        .defaultMicrophoneID = [] { return std::optional<QString>(); },
-    };
 }
 
 // A board being written on, with the second in a corner, and a tone.
@@ -226,13 +200,16 @@ public:
         settings_->sync();
         AppModel::Collaborators c;
         c.defaults = settings_;
-        c.environment = quietEnvironment();
+        PermissionMap granted;
+        for (const CapturePermission permission : allCapturePermissions)
+            granted[permission] = PermissionState::granted;
+        c.environment = stillEnvironment(granted);
         if (kind == Kind::live)
-            c.engine = std::make_shared<IdleEngine>();
+            c.engine = std::make_shared<StillEngine>();
         else
             c.store = std::make_shared<LectureStore>(sampleLectures);
         AppModel::Seams seams;
-        seams.levelMonitor = std::make_shared<QuietMeter>();
+        seams.levelMonitor = std::make_shared<StillMeter>();
         if (clock == Clock::manual)
             seams.revealFiles = [](const QStringList &) {};
         model_ = std::make_unique<AppModel>(std::move(c), std::move(seams));

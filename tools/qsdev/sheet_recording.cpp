@@ -1,5 +1,7 @@
 #include "sheet.h"
 
+#include "app/still_app_model.h"
+
 #include "accounts/secret_store.h"
 #include "app/app_model.h"
 #include "app/live_services.h"
@@ -21,22 +23,6 @@ namespace qsdev {
 namespace {
 
 using namespace qs;
-
-struct QuietEngine final : RecordingEngine {
-    double elapsed() const override { return 0; }
-    double level() const override { return 0; }
-    bool isPenActive() const override { return false; }
-    QFuture<void> start(const RecordingRequest &) override { return QtFuture::makeReadyFuture(); }
-    void pause() override {}
-    void resume() override {}
-    QFuture<RecordingResult> stop() override { return QtFuture::makeReadyFuture(RecordingResult{}); }
-};
-
-struct QuietMeter final : LevelMeter {
-    void start(const std::optional<QString> &) override {}
-    void stop() override {}
-    double level() const override { return 0.6; }
-};
 
 // How one model of the recording sheets differs from a plain sample model.
 struct ModelSetup {
@@ -67,7 +53,7 @@ public:
         c.onboardingComplete = true;
         c.defaults = settings;
         if (setup.live)
-            c.engine = std::make_shared<QuietEngine>();
+            c.engine = std::make_shared<StillEngine>();
         if (setup.signIn)
             c.accounts = AccountClient([] { return std::optional<QUrl>(QUrl(QStringLiteral("https://notes.example"))); },
                                        std::make_shared<MemoryStore>(), QStringLiteral("Sheet computer"));
@@ -82,7 +68,7 @@ public:
         const qint64 free = setup.freeBytes;
         seams.freeBytes = [free](const QString &) { return std::optional<qint64>(free); };
         seams.openSettings = [](CapturePermission) { return true; };
-        seams.levelMonitor = std::make_shared<QuietMeter>();
+        seams.levelMonitor = std::make_shared<StillMeter>(0.6);
         seams.moveToTrash = [](const QString &) {};
         seams.revealFiles = [](const QStringList &) {};
         models_.push_back(std::make_unique<AppModel>(std::move(c), std::move(seams)));
