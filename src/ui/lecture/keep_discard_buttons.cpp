@@ -1,6 +1,7 @@
 #include "ui/lecture/keep_discard_buttons.h"
 
 #include "design/color_token.h"
+#include "library/lecture_store.h"
 #include "design/shape.h"
 #include "design/type_style.h"
 #include "ui/kit/accessibility.h"
@@ -12,6 +13,25 @@
 #include <cmath>
 
 namespace qs {
+
+void decideReel(LectureStore &store, const QUuid &lecture, const QUuid &reel, KeepDecision decision)
+{
+    if (const auto l = store.lecture(lecture))
+        for (const Reel &r : l->reels)
+            if (r.id == reel && r.decision != decision)
+                store.setDecision(decision, reel, lecture);
+}
+
+void renameReel(LectureStore &store, const QUuid &lecture, const QUuid &reel, const QString &title)
+{
+    store.update(lecture, [reel, title](Lecture &l) {
+        for (Reel &r : l.reels)
+            if (r.id == reel) {
+                r.title = title;
+                return;
+            }
+    });
+}
 
 namespace {
 

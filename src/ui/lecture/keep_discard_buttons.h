@@ -1,10 +1,20 @@
 #pragma once
 
+#include "library/lecture.h"
 #include "ui/kit/symbol.h"
 
 #include <QAbstractButton>
+#include <QUuid>
 
 namespace qs {
+
+class LectureStore;
+
+// A reel's decision set through the store, which would toggle a decision
+// already made back to undecided: a decision already made stays.
+void decideReel(LectureStore &store, const QUuid &lecture, const QUuid &reel, KeepDecision decision);
+// A reel's title as typed, stored untrimmed.
+void renameReel(LectureStore &store, const QUuid &lecture, const QUuid &reel, const QString &title);
 
 // The capsule with which a reel is kept or discarded; a selected one still runs
 // its action when clicked.

@@ -253,16 +253,8 @@ RecordedReelColumn::RecordedReelColumn(LectureStore &store, const QUuid &lecture
     title_ = new InkTextField;
     title_->setPlaceholderText(RecordedReelsTexts::titlePlaceholder);
     title_->setAccessibleName(RecordedReelsTexts::titlePlaceholder);
-    connect(title_, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const QUuid id = reel_;
-        store_.update(lecture_, [id, text](Lecture &l) {
-            for (Reel &r : l.reels)
-                if (r.id == id) {
-                    r.title = text;
-                    return;
-                }
-        });
-    });
+    connect(title_, &QLineEdit::textEdited, this,
+            [this](const QString &text) { renameReel(store_, lecture_, reel_, text); });
     delete_ = new IconButton(Symbol::trash, RecordedReelsTexts::deleteHead, true, 30);
     delete_->setToolTip(RecordedReelsTexts::deleteHelp);
     connect(delete_, &QAbstractButton::clicked, this, &RecordedReelColumn::deleteClicked);
@@ -275,23 +267,14 @@ RecordedReelColumn::RecordedReelColumn(LectureStore &store, const QUuid &lecture
     keep_ = new DecisionButton(RecordedReelsTexts::keep, Symbol::checkmark, false, DecisionButton::Tone::keep);
     discard_ = new DecisionButton(RecordedReelsTexts::discard, Symbol::xmark, false, DecisionButton::Tone::discard);
     // A selected button sets its decision again; nothing returns a reel to undecided.
-    connect(keep_, &QAbstractButton::clicked, this, [this] { decide(KeepDecision::kept); });
-    connect(discard_, &QAbstractButton::clicked, this, [this] { decide(KeepDecision::discarded); });
+    connect(keep_, &QAbstractButton::clicked, this,
+            [this] { decideReel(store_, lecture_, reel_, KeepDecision::kept); });
+    connect(discard_, &QAbstractButton::clicked, this,
+            [this] { decideReel(store_, lecture_, reel_, KeepDecision::discarded); });
     decisions->addWidget(keep_);
     decisions->addWidget(discard_);
     column->addLayout(decisions);
     column->addStretch(1);
-}
-
-void RecordedReelColumn::decide(KeepDecision decision)
-{
-    // The store's call toggles back to undecided; a selected button keeps its decision instead.
-    const auto lecture = store_.lecture(lecture_);
-    if (!lecture)
-        return;
-    for (const Reel &r : lecture->reels)
-        if (r.id == reel_ && r.decision != decision)
-            store_.setDecision(decision, reel_, lecture_);
 }
 
 void RecordedReelColumn::show(const Lecture &lecture, const Reel &reel, ReelPlayerCard *player)

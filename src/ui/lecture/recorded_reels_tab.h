@@ -160,8 +160,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void decide(KeepDecision decision);
-
     LectureStore &store_;
     QUuid lecture_;
     QUuid reel_;

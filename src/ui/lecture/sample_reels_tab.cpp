@@ -108,34 +108,18 @@ ReelColumn::ReelColumn(LectureStore &store, const Lecture &lecture, const Reel &
     title_ = new InkTextField(QString(), this);
     title_->setPlaceholderText(SampleReelsTexts::titlePlaceholder);
     title_->setAccessibleName(SampleReelsTexts::titlePlaceholder);
-    connect(title_, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const QUuid reelID = reel_;
-        store_.update(lecture_, [reelID, text](Lecture &l) {
-            for (Reel &r : l.reels)
-                if (r.id == reelID) {
-                    r.title = text;
-                    return;
-                }
-        });
-    });
+    connect(title_, &QLineEdit::textEdited, this,
+            [this](const QString &text) { renameReel(store_, lecture_, reel_, text); });
     column->addWidget(title_);
     auto *decisions = new QHBoxLayout;
     decisions->setSpacing(8);
     keep_ = new DecisionButton(SampleReelsTexts::keep, Symbol::checkmark, false, DecisionButton::Tone::keep, this);
     discard_ = new DecisionButton(SampleReelsTexts::discard, Symbol::xmark, false, DecisionButton::Tone::discard, this);
     // A click sets the decision again; neither button returns a reel to undecided.
-    connect(keep_, &QAbstractButton::clicked, this, [this] {
-        if (const auto l = store_.lecture(lecture_))
-            for (const Reel &r : l->reels)
-                if (r.id == reel_ && r.decision != KeepDecision::kept)
-                    store_.setDecision(KeepDecision::kept, reel_, lecture_);
-    });
-    connect(discard_, &QAbstractButton::clicked, this, [this] {
-        if (const auto l = store_.lecture(lecture_))
-            for (const Reel &r : l->reels)
-                if (r.id == reel_ && r.decision != KeepDecision::discarded)
-                    store_.setDecision(KeepDecision::discarded, reel_, lecture_);
-    });
+    connect(keep_, &QAbstractButton::clicked, this,
+            [this] { decideReel(store_, lecture_, reel_, KeepDecision::kept); });
+    connect(discard_, &QAbstractButton::clicked, this,
+            [this] { decideReel(store_, lecture_, reel_, KeepDecision::discarded); });
     decisions->addWidget(keep_);
     decisions->addWidget(discard_);
     column->addLayout(decisions);
