@@ -2,9 +2,11 @@
 
 #include "design/color_token.h"
 #include "ui/kit/text_label.h"
+#include "ui/library/lazy_grid.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -67,6 +69,24 @@ IndexEmpty::IndexEmpty(Symbol symbol, const QString &title, const QString &messa
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
     column->addStretch(1);
+}
+
+QScrollArea *gridScrollArea(QWidget *parent, const std::function<LazyGrid *(QWidget *inner)> &makeGrid)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *inner = new QWidget;
+    auto *list = new QVBoxLayout(inner);
+    list->setContentsMargins(32, 0, 32, 32);
+    LazyGrid *grid = makeGrid(inner);
+    list->addWidget(grid);
+    list->addStretch(1);
+    scroll->setWidget(inner);
+    grid->setScrollArea(scroll);
+    return scroll;
 }
 
 } // namespace qs

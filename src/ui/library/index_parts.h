@@ -4,6 +4,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QScrollArea;
+
 class QHBoxLayout;
 
 namespace qs {
@@ -33,5 +37,12 @@ public:
 private:
     TextLabel *title_;
 };
+
+class LazyGrid;
+
+// A frameless vertical scroll area holding the grid that makeGrid builds in the
+// given inner widget, 32 points in from the sides and the bottom; the grid
+// learns its scroll area.
+QScrollArea *gridScrollArea(QWidget *parent, const std::function<LazyGrid *(QWidget *inner)> &makeGrid);
 
 } // namespace qs

@@ -222,23 +222,14 @@ NotesIndexView::NotesIndexView(AppModel &model, LectureStore &store, QWidget *pa
     column->setSpacing(0);
     header_ = new PageHeader(NotesIndexTexts::title, QString(), nullptr, this);
     column->addWidget(header_);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *inner = new QWidget;
-    auto *list = new QVBoxLayout(inner);
-    list->setContentsMargins(32, 0, 32, 32);
-    grid_ = new LazyGrid({300, std::nullopt, 24, 24, true},
-                         [this](const QString &id, QWidget *parent) -> QWidget * {
-                             return new NotesTile(model_, shown_.value(id), parent);
-                         },
-                         inner);
-    list->addWidget(grid_);
-    list->addStretch(1);
-    scroll->setWidget(inner);
-    grid_->setScrollArea(scroll);
+    QScrollArea *scroll = gridScrollArea(this, [this](QWidget *inner) {
+        grid_ = new LazyGrid({300, std::nullopt, 24, 24, true},
+                             [this](const QString &id, QWidget *parent) -> QWidget * {
+                                 return new NotesTile(model_, shown_.value(id), parent);
+                             },
+                             inner);
+        return grid_;
+    });
     scroll_ = scroll;
     column->addWidget(scroll, 1);
     empty_ = new IndexEmpty(Symbol::docText, NotesIndexTexts::emptyTitle, NotesIndexTexts::emptyMessage, this);

@@ -186,23 +186,14 @@ ReelsIndexView::ReelsIndexView(AppModel &model, LectureStore &store, QWidget *pa
     header_ = new PageHeader(ReelsIndexTexts::title, QString(), pills_, this);
     column->addWidget(header_);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *inner = new QWidget;
-    auto *list = new QVBoxLayout(inner);
-    list->setContentsMargins(32, 0, 32, 32);
-    grid_ = new LazyGrid({168, 200, 24, 24, false},
-                         [this](const QString &id, QWidget *parent) -> QWidget * {
-                             return new ReelsIndexCell(model_, shown_.value(id), parent);
-                         },
-                         inner);
-    list->addWidget(grid_);
-    list->addStretch(1);
-    scroll->setWidget(inner);
-    grid_->setScrollArea(scroll);
+    QScrollArea *scroll = gridScrollArea(this, [this](QWidget *inner) {
+        grid_ = new LazyGrid({168, 200, 24, 24, false},
+                             [this](const QString &id, QWidget *parent) -> QWidget * {
+                                 return new ReelsIndexCell(model_, shown_.value(id), parent);
+                             },
+                             inner);
+        return grid_;
+    });
     scroll_ = scroll;
     column->addWidget(scroll, 1);
     empty_ = new IndexEmpty(Symbol::rectanglePortraitOnRectanglePortrait, ReelsIndexTexts::emptyTitle,
