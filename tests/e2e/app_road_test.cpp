@@ -255,10 +255,20 @@ TEST(AppRoad, FirstClassFromTheTrayToTheExport)
             click(row);
             break;
         }
+    ASSERT_TRUE(panel->isVisible()) << "the panel closed";
     click(panel->recordButton());
     using Phase = qs::RecordingPhase::Kind;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.phase().is(Phase::recording); }, 30000))
-        << qs::describe(model.phase()).toStdString() << "; toasts: " << road.errorToasts().join(" | ").toStdString();
+    const auto why = [&] {
+        QStringList toasts;
+        for (const qs::ToastMessage &toast : road.toasts)
+            toasts << toast.text;
+        return (qs::describe(model.phase()) + QStringLiteral("; panel %1; failure: %2 %3; toasts: %4")
+                                                  .arg(panel->isVisible() ? "shown" : "hidden", model.failureTitle(),
+                                                       model.failureMessage(), toasts.join(" | ")))
+            .toStdString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.phase().is(Phase::idle); }, 5000)) << why();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.phase().is(Phase::recording); }, 30000)) << why();
     EXPECT_TRUE(road.teacher->teaching());
     ASSERT_TRUE(model.currentSource().has_value());
     EXPECT_FALSE(model.currentSource()->isWindow);
@@ -371,6 +381,8 @@ TEST(AppRoad, FirstClassFromTheTrayToTheExport)
         const e2e::Probe p = e2e::probe(out.filePath(*found));
         EXPECT_EQ(p.streams, (QStringList{m.picture, "audio aac"}));
         EXPECT_GT(p.seconds, 1.0);
+        // Files to share: the movies are as readable as the notes.
+        EXPECT_EQ(QFileInfo(out.filePath(*found)).permissions(), QFileInfo(out.filePath("Notes.pdf")).permissions());
     }
     const QString srt = QString::fromUtf8(readFile(out.filePath("Full class.srt")));
     EXPECT_TRUE(srt.startsWith("1\n")) << srt.left(200).toStdString();
