@@ -17,6 +17,7 @@
 #include "ui/settings/onboarding_view.h"
 #include "ui/settings/settings_view.h"
 #include "ui/views/states_gallery.h"
+#include "ui/views/toast_overlay.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -270,6 +271,8 @@ QWidget *QuillsteadApp::makeSettingsWindow()
         hosting(new SettingsView(*model_, *model_->store(), *scheduler_, SettingsPlacement::window), settingsTitle);
     window->setObjectName(kSettings);
     window->setFixedSize(860, 680);
+    // A name, sign-in or shortcut result raised here shows here too.
+    new ToastOverlay(window, *model_, *scheduler_, [window] { return window->isActiveWindow(); });
     setTypeScale(window, model_->typeScale());
     return window;
 }

@@ -14,8 +14,10 @@ namespace qs::speech {
 namespace {
 
 // How long an idle thread spins before it sleeps: longer than the gaps between
-// the steps of one decoding token, far shorter than a scheduler time slice.
-constexpr auto kSpinTime = std::chrono::microseconds(80);
+// the steps of one decoding token, also when a step waits on its slowest thread
+// (a thread finished early would otherwise sleep and be woken for nearly every
+// step), far shorter than a scheduler time slice.
+constexpr auto kSpinTime = std::chrono::microseconds(300);
 constexpr int kPausesPerCheck = 16;
 constexpr int kChecksPerYield = 8;
 constexpr int kRangesPerThread = 4;

@@ -124,17 +124,17 @@ void crossAttentionInBlocks(ThreadPool &pool, int layer, const std::vector<Decod
         if (k0 >= k1)
             return;
         const CrossCache &cross = *states[i]->cross;
-        const uint16_t *kh = cross.key[size_t(layer)].data() + size_t(k0) * s + head * hd;
-        const uint16_t *vh = cross.value[size_t(layer)].data() + size_t(k0) * s + head * hd;
+        const uint16_t *kh = cross.key[size_t(layer)].data() + (size_t(head) * n + k0) * hd;
+        const uint16_t *vh = cross.value[size_t(layer)].data() + (size_t(head) * n + k0) * hd;
         thread_local std::vector<float> scores;
         scores.resize(size_t(k1 - k0));
         for (int r = first[i]; r < first[i + 1]; ++r) {
-            gemvHalf(k1 - k0, hd, kh, s, q + size_t(r) * s + head * hd, scores.data());
+            gemvHalf(k1 - k0, hd, kh, hd, q + size_t(r) * s + head * hd, scores.data());
             for (auto &v : scores)
                 v *= scale;
             const size_t at = (size_t(r) * heads + head) * blocks + block;
             softmax(scores.data(), k1 - k0, parts[at].max, parts[at].sum);
-            gemvTransposedHalf(k1 - k0, hd, vh, s, scores.data(), partial.data() + at * hd);
+            gemvTransposedHalf(k1 - k0, hd, vh, hd, scores.data(), partial.data() + at * hd);
         }
     });
     for (int r = 0; r < rows; ++r)
@@ -337,10 +337,16 @@ CrossCache WhisperModel::crossCache(ThreadPool &pool, const std::vector<float> &
     CrossCache c;
     const int n = dims_.audioContext, s = dims_.textState;
     std::vector<float> full(size_t(n) * s);
+    const int heads = dims_.textHeads, hd = s / heads;
+    // Head-major: each head's keys (or values) are one contiguous run that the
+    // decoding steps stream through.
     auto store = [&](std::vector<std::vector<uint16_t>> &into) {
         into.emplace_back(full.size());
+        uint16_t *dst = into.back().data();
         pool.parallelRanges(n, 64, [&](int b, int e) {
-            toHalf(full.data() + size_t(b) * s, into.back().data() + size_t(b) * s, long(e - b) * s);
+            for (int head = 0; head < heads; ++head)
+                for (int r = b; r < e; ++r)
+                    toHalf(full.data() + size_t(r) * s + head * hd, dst + (size_t(head) * n + r) * hd, hd);
         });
     };
     for (const auto &layer : decoderLayers_) {
@@ -445,20 +451,20 @@ std::vector<std::vector<float>> WhisperModel::decode(ThreadPool &pool, const std
             const int count = int(tokens[i].size());
             std::vector<float> scores(size_t(count) * n);
             const float *qh = q.data() + size_t(first[i]) * s + head * hd;
-            const uint16_t *kh = cross.key[li].data() + head * hd;
-            const uint16_t *vh = cross.value[li].data() + head * hd;
+            const uint16_t *kh = cross.key[li].data() + size_t(head) * n * hd;
+            const uint16_t *vh = cross.value[li].data() + size_t(head) * n * hd;
             float *outh = att.data() + size_t(first[i]) * s + head * hd;
             // Many query rows go through BLAS on float copies of this head's keys and values.
             std::vector<float> keys, values;
             if (count >= kFewQueries) {
                 keys.resize(size_t(n) * hd);
                 values.resize(size_t(n) * hd);
-                fromHalfRows(kh, n, hd, s, keys.data());
-                fromHalfRows(vh, n, hd, s, values.data());
+                fromHalfRows(kh, n, hd, hd, keys.data());
+                fromHalfRows(vh, n, hd, hd, values.data());
                 gemmNT(count, n, hd, qh, s, keys.data(), hd, scores.data(), n);
             } else
                 for (int j = 0; j < count; ++j)
-                    gemvHalf(n, hd, kh, s, qh + size_t(j) * s, scores.data() + size_t(j) * n);
+                    gemvHalf(n, hd, kh, hd, qh + size_t(j) * s, scores.data() + size_t(j) * n);
             for (auto &val : scores)
                 val *= scale;
             if (alignment)
@@ -471,7 +477,7 @@ std::vector<std::vector<float>> WhisperModel::decode(ThreadPool &pool, const std
                 gemmNN(count, hd, n, scores.data(), n, values.data(), hd, outh, s);
             else
                 for (int j = 0; j < count; ++j)
-                    gemvTransposedHalf(n, hd, vh, s, scores.data() + size_t(j) * n, outh + size_t(j) * s);
+                    gemvTransposedHalf(n, hd, vh, hd, scores.data() + size_t(j) * n, outh + size_t(j) * s);
         });
         linear(pool, layer.cross.out, att.data(), rows, tmp.data());
         addInPlace(x.data(), tmp.data(), x.size());

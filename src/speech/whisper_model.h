@@ -73,7 +73,7 @@ struct DecoderLayer {
 // The keys and values of the cross-attention for one 30-s window, per decoder
 // layer, in half precision: every decoding step reads all of them.
 struct CrossCache {
-    std::vector<std::vector<uint16_t>> key, value; // audioContext x textState each
+    std::vector<std::vector<uint16_t>> key, value; // heads x audioContext x head width each
 };
 
 // The self-attention cache of one token sequence.

@@ -13,6 +13,7 @@
 #include "design/type_style.h"
 #include "ui/recording/menu_bar_panel.h"
 #include "ui/kit/primary_button.h"
+#include "ui/kit/toast.h"
 #include "ui/settings/onboarding_view.h"
 
 #include <QAction>
@@ -176,6 +177,7 @@ TEST(QuillsteadApp, WatchersBringTheLibraryForwardOnChangesOnly)
 TEST(QuillsteadApp, TextSizeScalesTheLibraryOnboardingAndSettingsOnly)
 {
     REQUIRE_DISPLAY();
+    TrayTurn turn; // its panel opens at the pointer, where the tray test clicks
     AppFixture f(true);
     f.app->start();
     ASSERT_TRUE(f.waitFor({"library"}));
@@ -190,6 +192,33 @@ TEST(QuillsteadApp, TextSizeScalesTheLibraryOnboardingAndSettingsOnly)
     EXPECT_DOUBLE_EQ(qs::typeScale(f.app->menuBarItem().panel()), qs::kDefaultTypeScale);
     f.app->menuBarItem().closePanel();
     EXPECT_EQ(f.windows().window("settings")->size(), QSize(860, 680));
+}
+
+TEST(QuillsteadApp, AToastRaisedWhileTheSettingsWindowIsActiveShowsThere)
+{
+    REQUIRE_DISPLAY();
+    AppFixture f(true);
+    f.app->start();
+    ASSERT_TRUE(f.waitFor({"library"}));
+    QWidget *settings = f.windows().open("settings");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    auto shown = [&](QWidget *window) {
+        for (const qs::Toast *toast : window->findChildren<qs::Toast *>())
+            if (toast->isVisible() && toast->message() == "Name saved")
+                return true;
+        return false;
+    };
+    f.app->model().show("Name saved", qs::ToastKind::success);
+    EXPECT_TRUE(shown(settings));
+    EXPECT_TRUE(shown(f.windows().window("library")));
+
+    // Raised while another window is active, it stays out of the settings window.
+    QWidget *library = f.windows().open("library");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(library));
+    f.app->model().setToast(std::nullopt);
+    f.app->model().show("Name saved", qs::ToastKind::success);
+    EXPECT_FALSE(shown(settings));
+    EXPECT_TRUE(shown(library));
 }
 
 TEST(QuillsteadApp, TrayIconFollowsTheRecordingAndItsPanelOpensAtTheIcon)

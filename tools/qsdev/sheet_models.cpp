@@ -23,19 +23,9 @@ AppModel &ModelPage::model(bool live, PermissionMap states, std::optional<Accoun
     c.accounts = std::move(accounts);
     if (live)
         c.engine = std::make_shared<StillEngine>();
-    c.environment = CaptureEnvironment{
-        .permission = [states](CapturePermission p) { return states.at(p); },
-        .request = [](CapturePermission) -> QCoro::Task<bool> { co_return false; },
-        .sources = []() -> QCoro::Task<QList<CaptureSourceInfo>> { co_return QList<CaptureSourceInfo>(); },
-        .microphones = [] { return QList<MicrophoneInfo>(); },
-        .defaultMicrophoneID = [] { return std::optional<QString>(); },
-    };
-    AppModel::Seams seams;
-    seams.freeBytes = [](const QString &) { return std::optional<qint64>(AppModel::initialFreeBytes); };
+    c.environment = stillEnvironment(std::move(states));
+    AppModel::Seams seams = stillSeams();
     seams.openSettings = [](CapturePermission) { return true; };
-    seams.levelMonitor = std::make_shared<StillMeter>();
-    seams.moveToTrash = [](const QString &) {};
-    seams.revealFiles = [](const QStringList &) {};
     models_.push_back(std::make_unique<AppModel>(std::move(c), std::move(seams)));
     AppModel &model = *models_.back();
     QCoro::waitFor(TaskHandle::wait(model.sessionReadTask()));

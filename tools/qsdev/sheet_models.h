@@ -3,11 +3,9 @@
 #include "sheet.h"
 
 #include "app/app_model.h"
-#include "app/level_meter.h"
-#include "capture/recording_engine.h"
+#include "app/still_app_model.h"
 #include "ui/kit/scheduler.h"
 
-#include <QFuture>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -16,23 +14,8 @@
 
 namespace qsdev {
 
-// A recording engine that records nothing: a sheet's app model only needs one to be live.
-struct StillEngine final : qs::RecordingEngine {
-    double elapsed() const override { return 0; }
-    double level() const override { return 0; }
-    bool isPenActive() const override { return false; }
-    QFuture<void> start(const qs::RecordingRequest &) override { return QtFuture::makeReadyFuture(); }
-    void pause() override {}
-    void resume() override {}
-    QFuture<qs::RecordingResult> stop() override { return QtFuture::makeReadyFuture(qs::RecordingResult{}); }
-};
-
-// A level meter that stays silent.
-struct StillMeter final : qs::LevelMeter {
-    void start(const std::optional<QString> &) override {}
-    void stop() override {}
-    double level() const override { return 0; }
-};
+using qs::StillEngine;
+using qs::StillMeter;
 
 // A sheet page that owns the app models its views read; the views go first.
 class ModelPage : public SheetPage {

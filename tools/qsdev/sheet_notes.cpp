@@ -2,13 +2,13 @@
 #include "sheet_models.h"
 
 #include "app/app_model.h"
+#include "app/still_app_model.h"
 #include "library/lecture_folders.h"
 #include "library/notes_document.h"
-#include "notes/notes_maker.h"
 #include "ui/kit/board_art.h"
 #include "ui/kit/scheduler.h"
 #include "ui/lecture/a4_page.h"
-#include "ui/lecture/pdf_preview_stand_in.h"
+#include "ui/lecture/pdf_preview.h"
 #include "ui/lecture/recorded_notes_tab.h"
 #include "ui/lecture/sample_notes_tab.h"
 #include "ui/lecture/section_editor.h"
@@ -105,29 +105,9 @@ public:
         if (!sections.isEmpty() || mode == NotesMode::basic)
             NotesDocument(mode, CaptionScript::hinglish, sections, noWriting, 0).write(folder);
 
-        auto settings = std::make_shared<QSettings>(dir_.filePath(QStringLiteral("settings%1.ini").arg(models_.size())),
-                                                    QSettings::IniFormat);
-        settings->setValue(AppModel::Keys::outputFolder, library);
         auto store = std::make_shared<LectureStore>(QList<Lecture>());
-        AppModel::Collaborators c;
-        c.onboardingComplete = true;
-        c.defaults = settings;
-        c.store = store;
-        c.engine = std::make_shared<StillEngine>();
-        c.notes = std::make_shared<NotesMaker>([] { return std::optional<ServerAccess>(); });
-        c.environment = CaptureEnvironment{
-            .permission = [](CapturePermission) { return PermissionState::granted; },
-            .request = [](CapturePermission) -> QCoro::Task<bool> { co_return false; },
-            .sources = []() -> QCoro::Task<QList<CaptureSourceInfo>> { co_return QList<CaptureSourceInfo>(); },
-            .microphones = [] { return QList<MicrophoneInfo>(); },
-            .defaultMicrophoneID = [] { return std::optional<QString>(); },
-        };
-        AppModel::Seams seams;
-        seams.freeBytes = [](const QString &) { return std::optional<qint64>(AppModel::initialFreeBytes); };
-        seams.levelMonitor = std::make_shared<StillMeter>();
-        seams.moveToTrash = [](const QString &) {};
-        seams.revealFiles = [](const QStringList &) {};
-        models_.push_back(std::make_unique<AppModel>(std::move(c), std::move(seams)));
+        models_.push_back(
+            makeStillAppModel(dir_.filePath(QStringLiteral("settings%1.ini").arg(models_.size())), library, store));
         stores_.push_back(store);
         return {models_.back().get(), store.get(), id};
     }

@@ -4,11 +4,11 @@
 // baseline is the store's change and write alone, the part no view can save.
 // Exit status 1 when the 95th percentile keystroke reaches 16 ms.
 #include "app/app_model.h"
+#include "app/still_app_model.h"
 #include "design/font_registry.h"
 #include "design/reduce_motion.h"
 #include "library/lecture_folders.h"
 #include "library/notes_document.h"
-#include "notes/notes_maker.h"
 #include "ui/kit/animator.h"
 #include "ui/kit/scheduler.h"
 #include "ui/lecture/recorded_notes_tab.h"
@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -34,22 +33,6 @@ namespace {
 
 constexpr int kSections = 12;
 constexpr int kKeystrokes = 300;
-
-struct NullEngine final : RecordingEngine {
-    double elapsed() const override { return 0; }
-    double level() const override { return 0; }
-    bool isPenActive() const override { return false; }
-    QFuture<void> start(const RecordingRequest &) override { return QtFuture::makeReadyFuture(); }
-    void pause() override {}
-    void resume() override {}
-    QFuture<RecordingResult> stop() override { return QtFuture::makeReadyFuture(RecordingResult{}); }
-};
-
-struct NullMeter final : LevelMeter {
-    void start(const std::optional<QString> &) override {}
-    void stop() override {}
-    double level() const override { return 0; }
-};
 
 QList<NotesSection> sections()
 {
@@ -110,28 +93,10 @@ int main(int argc, char **argv)
     movie.open(QIODevice::WriteOnly);
     NotesDocument(NotesMode::ai, CaptionScript::hinglish, sections(), false, 0).write(folder);
 
-    auto settings = std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    settings->setValue(AppModel::Keys::outputFolder, library);
     auto store = std::make_shared<LectureStore>(QList<Lecture>());
-    AppModel::Collaborators c;
-    c.onboardingComplete = true;
-    c.defaults = settings;
-    c.store = store;
-    c.engine = std::make_shared<NullEngine>();
-    c.notes = std::make_shared<NotesMaker>([] { return std::optional<ServerAccess>(); });
-    c.environment = CaptureEnvironment{
-        .permission = [](CapturePermission) { return PermissionState::granted; },
-        .request = [](CapturePermission) -> QCoro::Task<bool> { co_return false; },
-        .sources = []() -> QCoro::Task<QList<CaptureSourceInfo>> { co_return QList<CaptureSourceInfo>(); },
-        .microphones = [] { return QList<MicrophoneInfo>(); },
-        .defaultMicrophoneID = [] { return std::optional<QString>(); },
-    };
-    AppModel::Seams seams;
-    seams.freeBytes = [](const QString &) { return std::optional<qint64>(AppModel::initialFreeBytes); };
-    seams.levelMonitor = std::make_shared<NullMeter>();
-    seams.moveToTrash = [](const QString &) {};
-    seams.revealFiles = [](const QStringList &) {};
-    AppModel model(std::move(c), std::move(seams));
+    const std::unique_ptr<AppModel> owner =
+        makeStillAppModel(dir.filePath(QStringLiteral("settings.ini")), library, store);
+    AppModel &model = *owner;
     if (!store->lecture(id) || store->lecture(id)->sections.size() != kSections) {
         std::fprintf(stderr, "the class was not read from its folder\n");
         return 2;

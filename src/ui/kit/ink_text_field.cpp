@@ -25,16 +25,18 @@ InkTextField::InkTextField(const QString &text, QWidget *parent) : QLineEdit(tex
     applyStyle();
 }
 
-void InkTextField::applyStyle()
+void applyInkFieldStyle(QLineEdit *field)
 {
-    setFont(textStyle(TypeStyle::body, typeScale(this)));
-    QPalette p = palette();
+    field->setFont(textStyle(TypeStyle::body, typeScale(field)));
+    QPalette p = field->palette();
     p.setColor(QPalette::Text, Palette::ink());
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::Window, Qt::transparent);
     p.setColor(QPalette::PlaceholderText, Palette::muted());
-    setPalette(p);
+    field->setPalette(p);
 }
+
+void InkTextField::applyStyle() { applyInkFieldStyle(this); }
 
 QSize InkTextField::sizeHint() const { return QSize(200, kHeight); }
 QSize InkTextField::minimumSizeHint() const { return QSize(2 * kInset + 20, kHeight); }

@@ -25,4 +25,8 @@ private:
     void applyStyle();
 };
 
+// The body font at the field's type scale and ink text on a clear ground,
+// as the ink-bordered fields draw their own frame.
+void applyInkFieldStyle(QLineEdit *field);
+
 } // namespace qs

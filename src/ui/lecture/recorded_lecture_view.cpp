@@ -11,9 +11,9 @@
 #include "ui/lecture/back_button.h"
 #include "ui/lecture/item_player.h"
 #include "ui/lecture/recorded_notes_tab.h"
-#include "ui/lecture/recorded_reels_tab_stand_in.h"
+#include "ui/lecture/recorded_reels_tab.h"
 #include "ui/lecture/renderer_item_builder.h"
-#include "ui/lecture/transcript_panel_stand_in.h"
+#include "ui/lecture/transcript_panel.h"
 #include "ui/views/setting_row.h"
 #include "ui/views/underline_tabs.h"
 
@@ -349,7 +349,7 @@ void RecordedLectureView::showTab(std::optional<DetailTab> tab)
         break;
     }
     case DetailTab::reels:
-        content_ = new RecordedReelsTabStandIn(model_, store_, scheduler_, lectureIDText_);
+        content_ = new RecordedReelsTab(model_, store_, scheduler_, lectureIDText_);
         break;
     case DetailTab::video: {
         content_ = new QWidget;
@@ -360,7 +360,7 @@ void RecordedLectureView::showTab(std::optional<DetailTab> tab)
                                      VideoPane::Shared{*playback_, picture_, videoState_, seams_.chooseFile}),
                        1);
         row->addWidget(verticalHairline());
-        auto *panel = new TranscriptPanelStandIn(model_, store_, scheduler_, lectureIDText_, *playback_);
+        auto *panel = new TranscriptPanel(model_, store_, scheduler_, lectureIDText_, *playback_);
         panel->setFixedWidth(kTranscriptWidth);
         row->addWidget(panel);
         break;

@@ -14,20 +14,18 @@
 #include "ui/kit/section_header.h"
 #include "ui/kit/text_label.h"
 #include "ui/kit/thin_progress_bar.h"
-#include "ui/lecture/pdf_preview_stand_in.h"
+#include "ui/lecture/notes_tab_parts.h"
+#include "ui/lecture/pdf_preview.h"
 #include "ui/lecture/section_editor.h"
 #include "ui/views/state_banners.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -335,24 +333,16 @@ void RecordedNotesTab::buildNotes()
     // Left: the toolbar over the PDF.
     auto *left = new QVBoxLayout;
     left->setSpacing(0);
-    auto *toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(24, 12, 24, 12);
-    toolbar->setSpacing(12);
-    toolbar->addWidget(new SymbolIcon(Symbol::docRichtext, 13, SymbolWeight::medium));
-    toolbar->addWidget(new TextLabel(RecordedNotesTexts::pdfName, TypeStyle::smallSemibold, ColorToken::ink));
-    pageCount_ = new TextLabel(QString(), TypeStyle::small, ColorToken::muted);
-    toolbar->addWidget(pageCount_);
-    toolbar->addStretch();
-    zoomOut_ = new IconButton(Symbol::minusMagnifyingglass, RecordedNotesTexts::zoomOut, true, 28);
-    zoomIn_ = new IconButton(Symbol::plusMagnifyingglass, RecordedNotesTexts::zoomIn, true, 28);
-    toolbar->addWidget(zoomOut_);
-    toolbar->addWidget(zoomIn_);
+    const NotesPDFToolbar toolbar = makeNotesPDFToolbar();
+    pageCount_ = toolbar.pageCount;
+    zoomOut_ = toolbar.zoomOut;
+    zoomIn_ = toolbar.zoomIn;
     connect(zoomOut_, &QAbstractButton::clicked, this, [this] { zoom_->zoomOut(); });
     connect(zoomIn_, &QAbstractButton::clicked, this, [this] { zoom_->zoomIn(); });
-    left->addLayout(toolbar);
+    left->addLayout(toolbar.layout);
     const auto lecture = store_.lecture(lectureId_);
     if (lecture && lecture->folder) {
-        preview_ = new PDFPreviewStandIn(QDir(*lecture->folder).filePath(NotesDocument::pdfName), revision_, zoom_);
+        preview_ = new PDFPreview(QDir(*lecture->folder).filePath(NotesDocument::pdfName), revision_, zoom_);
         left->addWidget(preview_, 1);
     } else {
         left->addStretch(1);
@@ -363,44 +353,17 @@ void RecordedNotesTab::buildNotes()
     // Right: the sections and the bar.
     auto *right = new QWidget;
     right->setFixedWidth(420);
-    auto *rightColumn = new QVBoxLayout(right);
-    rightColumn->setContentsMargins(0, 0, 0, 0);
-    rightColumn->setSpacing(0);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto *content = new QWidget;
-    content->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    editorColumn_ = new QVBoxLayout(content);
-    editorColumn_->setContentsMargins(24, 24, 24, 24);
-    editorColumn_->setSpacing(16);
     basicBanner_ = makeBasicNotesCallout();
-    editorColumn_->addWidget(basicBanner_);
-    noWriting_ = new NoWritingBanner;
-    editorColumn_->addWidget(noWriting_);
     deleteNotes_ = new SecondaryButton(RecordedNotesTexts::deleteNotes, Symbol::trash, ControlSize::small,
                                        SecondaryButton::Tone::danger);
-    header_ = new SectionHeader(RecordedNotesTexts::sections, QString(), TypeStyle::h3, deleteNotes_);
-    editorColumn_->addWidget(header_);
-    editors_ = std::make_unique<KeyedColumn<NotesSectionEditor>>(editorColumn_, header_);
-    editorColumn_->addStretch(1);
-    scroll->setWidget(content);
-    rightColumn->addWidget(scroll, 1);
-    rightColumn->addWidget(makeLineRule(Qt::Horizontal));
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 16, 16, 16);
-    bar->setSpacing(8);
-    regenerate_ = new SecondaryButton(RecordedNotesTexts::regenerate, Symbol::arrowClockwise, ControlSize::small);
-    copy_ = new SecondaryButton(RecordedNotesTexts::copyText, Symbol::docOnDoc, ControlSize::small);
-    export_ = new PrimaryButton(RecordedNotesTexts::exportPDF, Symbol::arrowDownDoc, ControlSize::small);
-    bar->addWidget(regenerate_);
-    bar->addWidget(copy_);
-    bar->addStretch();
-    bar->addWidget(export_);
-    rightColumn->addLayout(bar);
+    NotesSectionsColumn sections =
+        buildNotesSectionsColumn(right, basicBanner_, deleteNotes_, QMargins(16, 16, 16, 16));
+    noWriting_ = sections.noWriting;
+    header_ = sections.header;
+    editors_ = std::move(sections.editors);
+    regenerate_ = sections.regenerate;
+    copy_ = sections.copy;
+    export_ = sections.exportButton;
     row->addWidget(right);
 
     connect(deleteNotes_, &QAbstractButton::clicked, this,
@@ -484,11 +447,8 @@ void RecordedNotesTab::presentNotes(const Lecture &lecture)
 
 void RecordedNotesTab::reconcileEditors(const Lecture &lecture)
 {
-    QList<QUuid> ids;
-    for (const NotesSection &section : lecture.sections)
-        ids << section.id;
     editors_->reconcile(
-        ids,
+        sectionIds(lecture),
         [&](int i) {
             const QUuid id = lecture.sections.at(i).id;
             return new NotesSectionEditor(model_, store_, scheduler_, lectureId_.toString(), lecture.sections.at(i),
@@ -531,13 +491,8 @@ void RecordedNotesTab::redraw()
 
 void RecordedNotesTab::copyText()
 {
-    const auto lecture = store_.lecture(lectureId_);
-    if (!lecture)
-        return;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(RecordedNotesPresenter::copyText(lecture->title, lecture->sections));
-    model_.show(RecordedNotesTexts::copied, ToastKind::success);
+    if (const auto lecture = store_.lecture(lectureId_))
+        copyNotesToClipboard(model_, *lecture);
 }
 
 void RecordedNotesTab::exportPDF()

@@ -31,7 +31,7 @@ class Animator;
 class LectureStore;
 class NotesSectionEditor;
 class NoWritingBanner;
-class PDFPreviewStandIn;
+class PDFPreview;
 class PrimaryButton;
 class SecondaryButton;
 class SectionHeader;
@@ -211,7 +211,7 @@ public:
     SectionHeader *sectionsHeader() const { return header_; }
     QWidget *basicBanner() const { return basicBanner_; }
     NoWritingBanner *noWritingBanner() const { return noWriting_; }
-    PDFPreviewStandIn *preview() const { return preview_; }
+    PDFPreview *preview() const { return preview_; }
     std::shared_ptr<PDFZoom> zoom() const { return zoom_; }
     IconButton *zoomOutButton() const { return zoomOut_; }
     IconButton *zoomInButton() const { return zoomIn_; }
@@ -273,12 +273,11 @@ private:
     TextLabel *pageCount_ = nullptr;
     IconButton *zoomOut_ = nullptr;
     IconButton *zoomIn_ = nullptr;
-    PDFPreviewStandIn *preview_ = nullptr;
+    PDFPreview *preview_ = nullptr;
     QWidget *basicBanner_ = nullptr;
     NoWritingBanner *noWriting_ = nullptr;
     SectionHeader *header_ = nullptr;
     SecondaryButton *deleteNotes_ = nullptr;
-    QVBoxLayout *editorColumn_ = nullptr;
     std::unique_ptr<KeyedColumn<NotesSectionEditor>> editors_;
     SecondaryButton *regenerate_ = nullptr;
     SecondaryButton *copy_ = nullptr;

@@ -8,13 +8,12 @@
 #include "ui/kit/section_header.h"
 #include "ui/kit/text_label.h"
 #include "ui/lecture/a4_page.h"
+#include "ui/lecture/notes_tab_parts.h"
 #include "ui/lecture/recorded_notes_tab.h"
 #include "ui/lecture/section_editor.h"
 #include "ui/recording/tabular_label.h"
 #include "ui/views/state_banners.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -115,25 +114,16 @@ void NotesTab::buildPreview(QWidget *column)
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(24, 12, 24, 12);
-    toolbar->setSpacing(12);
-    toolbar->addWidget(new SymbolIcon(Symbol::docRichtext, 13, SymbolWeight::medium));
-    toolbar->addWidget(new TextLabel(RecordedNotesTexts::pdfName, TypeStyle::smallSemibold, ColorToken::ink));
-    pageCount_ = new TextLabel(QString(), TypeStyle::small, ColorToken::muted);
-    toolbar->addWidget(pageCount_);
-    toolbar->addStretch();
-    zoomOut_ = new IconButton(Symbol::minusMagnifyingglass, RecordedNotesTexts::zoomOut, true, 28);
     zoomLabel_ = new TabularLabel(SampleNotesZoom::label(zoom_), textStyle(TypeStyle::smallSemibold, typeScale(this)),
                                   ColorToken::ink, 44, Qt::AlignCenter);
     zoomLabel_->setFixedWidth(44);
-    zoomIn_ = new IconButton(Symbol::plusMagnifyingglass, RecordedNotesTexts::zoomIn, true, 28);
-    toolbar->addWidget(zoomOut_);
-    toolbar->addWidget(zoomLabel_);
-    toolbar->addWidget(zoomIn_);
+    const NotesPDFToolbar toolbar = makeNotesPDFToolbar(zoomLabel_);
+    pageCount_ = toolbar.pageCount;
+    zoomOut_ = toolbar.zoomOut;
+    zoomIn_ = toolbar.zoomIn;
     connect(zoomOut_, &QAbstractButton::clicked, this, [this] { setZoom(SampleNotesZoom::zoomOut(zoom_)); });
     connect(zoomIn_, &QAbstractButton::clicked, this, [this] { setZoom(SampleNotesZoom::zoomIn(zoom_)); });
-    layout->addLayout(toolbar);
+    layout->addLayout(toolbar.layout);
 
     pagesArea_ = new QScrollArea;
     pagesArea_->setFrameShape(QFrame::NoFrame);
@@ -156,51 +146,19 @@ void NotesTab::buildPreview(QWidget *column)
 
 void NotesTab::buildSections(QWidget *column)
 {
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *content = new QWidget;
-    editorColumn_ = new QVBoxLayout(content);
-    editorColumn_->setContentsMargins(24, 24, 24, 24);
-    editorColumn_->setSpacing(16);
     basicBanner_ = new BasicNotesBanner(model_, store_, scheduler_, lectureId_.toString());
-    editorColumn_->addWidget(basicBanner_);
-    noWriting_ = new NoWritingBanner;
-    editorColumn_->addWidget(noWriting_);
-    header_ = new SectionHeader(RecordedNotesTexts::sections, QString(), TypeStyle::h3);
-    editorColumn_->addWidget(header_);
-    editors_ = std::make_unique<KeyedColumn<NotesSectionEditor>>(editorColumn_, header_);
-    editorColumn_->addStretch(1);
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
-    layout->addWidget(makeLineRule(Qt::Horizontal));
-
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(24, 16, 24, 16);
-    bar->setSpacing(8);
-    regenerate_ = new SecondaryButton(RecordedNotesTexts::regenerate, Symbol::arrowClockwise, ControlSize::small);
-    copy_ = new SecondaryButton(RecordedNotesTexts::copyText, Symbol::docOnDoc, ControlSize::small);
-    export_ = new PrimaryButton(RecordedNotesTexts::exportPDF, Symbol::arrowDownDoc, ControlSize::small);
-    bar->addWidget(regenerate_);
-    bar->addWidget(copy_);
-    bar->addStretch();
-    bar->addWidget(export_);
-    layout->addLayout(bar);
+    NotesSectionsColumn sections = buildNotesSectionsColumn(column, basicBanner_, nullptr, QMargins(24, 16, 24, 16));
+    noWriting_ = sections.noWriting;
+    header_ = sections.header;
+    editors_ = std::move(sections.editors);
+    regenerate_ = sections.regenerate;
+    copy_ = sections.copy;
+    export_ = sections.exportButton;
 
     connect(regenerate_, &QAbstractButton::clicked, this, [this] { makingAINotes(model_); });
     connect(copy_, &QAbstractButton::clicked, this, [this] {
-        const auto lecture = store_.lecture(lectureId_);
-        if (!lecture)
-            return;
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        clipboard->setText(RecordedNotesPresenter::copyText(lecture->title, lecture->sections));
-        model_.show(RecordedNotesTexts::copied, ToastKind::success);
+        if (const auto lecture = store_.lecture(lectureId_))
+            copyNotesToClipboard(model_, *lecture);
     });
     connect(export_, &QAbstractButton::clicked, this,
             [this] { model_.show(SampleNotesTexts::savedTo + model_.outputFolder(), ToastKind::success); });
@@ -242,11 +200,8 @@ void NotesTab::refresh()
 
 void NotesTab::reconcilePages(const Lecture &lecture)
 {
-    QList<QUuid> ids;
-    for (const NotesSection &section : lecture.sections)
-        ids << section.id;
     sectionPages_->reconcile(
-        ids,
+        sectionIds(lecture),
         [&](int i) {
             auto *page = new PDFSectionPage(lecture, lecture.sections.at(i), i + 1);
             page->setZoom(zoom_);
@@ -259,11 +214,8 @@ void NotesTab::reconcilePages(const Lecture &lecture)
 
 void NotesTab::reconcileEditors(const Lecture &lecture, bool showsSnapshot)
 {
-    QList<QUuid> ids;
-    for (const NotesSection &section : lecture.sections)
-        ids << section.id;
     editors_->reconcile(
-        ids,
+        sectionIds(lecture),
         [&](int i) {
             return new NotesSectionEditor(model_, store_, scheduler_, lectureId_.toString(), lecture.sections.at(i),
                                           showsSnapshot);

@@ -113,7 +113,6 @@ private:
     BasicNotesBanner *basicBanner_ = nullptr;
     NoWritingBanner *noWriting_ = nullptr;
     SectionHeader *header_ = nullptr;
-    QVBoxLayout *editorColumn_ = nullptr;
     std::unique_ptr<KeyedColumn<NotesSectionEditor>> editors_;
     SecondaryButton *regenerate_ = nullptr;
     SecondaryButton *copy_ = nullptr;

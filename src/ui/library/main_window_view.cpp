@@ -30,16 +30,6 @@ namespace qs {
 
 namespace {
 
-Toast::Kind toastKind(ToastKind kind)
-{
-    switch (kind) {
-    case ToastKind::info: return Toast::Kind::info;
-    case ToastKind::success: return Toast::Kind::success;
-    case ToastKind::error: return Toast::Kind::error;
-    }
-    return Toast::Kind::info;
-}
-
 // The 2-point ink rule between the sidebar and the content.
 class Rule : public QWidget {
 public:
@@ -54,7 +44,6 @@ protected:
 MainWindowView::MainWindowView(AppModel &model, LectureStore &store, Scheduler &scheduler, QWidget *parent)
     : QWidget(parent), model_(model), store_(store), scheduler_(scheduler)
 {
-    connect(&motion_, &Animator::valueChanged, this, &MainWindowView::placeToast);
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(0);
@@ -67,10 +56,9 @@ MainWindowView::MainWindowView(AppModel &model, LectureStore &store, Scheduler &
     gate_->watch(&model_, &AppModel::phaseChanged);
     gate_->watch(&model_, &AppModel::signInChanged);
     gate_->watch(&model_, &AppModel::showsSampleDataChanged);
-    connect(&model_, &AppModel::toastChanged, this, &MainWindowView::showToast);
     connect(&model_, &AppModel::pendingDeleteChanged, this, &MainWindowView::askToDelete);
     refresh();
-    showToast();
+    toasts_ = new ToastOverlay(this, model_, scheduler_);
     askToDelete();
 }
 
@@ -116,68 +104,8 @@ void MainWindowView::refresh()
     content_->setParent(this);
     row_->addWidget(content_, 1);
     content_->show();
-    if (toast_)
-        toast_->raise();
-}
-
-void MainWindowView::showToast()
-{
-    const std::optional<ToastMessage> &message = model_.toast();
-    const std::optional<QUuid> id = message ? std::optional(message->id) : std::nullopt;
-    if (id == toastID_)
-        return;
-    toastID_ = id;
-    scheduler_.cancel(toastTask_);
-    toastTask_ = 0;
-    // The shown toast leaves (in the background of a newer one it goes at once).
-    delete leaving_;
-    if (toast_) {
-        if (message) {
-            delete toast_;
-        } else {
-            leaving_ = toast_.data();
-            toast_ = nullptr;
-            connect(&motion_, &Animator::valueChanged, leaving_, [this](double) {
-                if (leaving_ && motion_.value() <= 0)
-                    leaving_->deleteLater();
-            });
-            motion_.animateTo(0, Motion::layout(reduceMotion()));
-            if (motionFrozen() || motion_.value() <= 0)
-                delete leaving_;
-        }
-    }
-    if (!message)
-        return;
-    toast_ = new Toast(message->text, toastKind(message->kind), std::nullopt, {}, this);
-    toast_->setGraphicsEffect(new QGraphicsOpacityEffect(toast_));
-    motion_.setValue(0);
-    placeToast();
-    toast_->show();
-    toast_->raise();
-    motion_.animateTo(1, Motion::layout(reduceMotion()));
-    const QUuid shown = message->id;
-    toastTask_ = scheduler_.after(this, kToastSeconds * 1000, [this, shown] {
-        toastTask_ = 0;
-        // A newer toast keeps its own time.
-        if (model_.toast() && model_.toast()->id == shown)
-            model_.setToast(std::nullopt);
-    });
-}
-
-void MainWindowView::placeToast()
-{
-    for (QWidget *toast : {static_cast<QWidget *>(toast_.data()), static_cast<QWidget *>(leaving_.data())}) {
-        if (!toast)
-            continue;
-        const QSize size = toast->sizeHint().boundedTo(QSize(width() - 32, toast->sizeHint().height()));
-        const int rest = height() - kToastLift - size.height();
-        // Moves in from the bottom edge and fades; under reduce motion it only fades.
-        const double shown = motion_.value();
-        const int y = reduceMotion() ? rest : int(std::round(rest + (1 - shown) * (height() - rest)));
-        toast->setGeometry((width() - size.width()) / 2, y, size.width(), size.height());
-        if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(toast->graphicsEffect()))
-            effect->setOpacity(std::clamp(shown, 0.0, 1.0));
-    }
+    if (toasts_)
+        toasts_->raise();
 }
 
 void MainWindowView::askToDelete()
@@ -210,12 +138,6 @@ void MainWindowView::askToDelete()
     });
     dialog_ = dialog;
     dialog->open();
-}
-
-void MainWindowView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeToast();
 }
 
 void MainWindowView::paintEvent(QPaintEvent *)

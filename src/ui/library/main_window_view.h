@@ -5,6 +5,7 @@
 #include "ui/kit/refresh_gate.h"
 #include "ui/kit/scheduler.h"
 #include "ui/kit/toast.h"
+#include "ui/views/toast_overlay.h"
 #include "ui/library/main_window_routing.h"
 #include "ui/library/sidebar.h"
 
@@ -26,8 +27,8 @@ class LectureStore;
 class MainWindowView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kToastLift = 24;
-    static constexpr int kToastSeconds = 3;
+    static constexpr int kToastLift = ToastOverlay::kLift;
+    static constexpr int kToastSeconds = ToastOverlay::kSeconds;
     static inline const QString cancelText = QStringLiteral("Cancel");
 
     MainWindowView(AppModel &model, LectureStore &store, Scheduler &scheduler, QWidget *parent = nullptr);
@@ -36,19 +37,16 @@ public:
     // The screen right of the sidebar, or the gate; rebuilt only when the route changes.
     QWidget *content() const { return content_; }
     Sidebar *sidebar() const { return sidebar_; }
-    Toast *toast() const { return toast_; }
+    Toast *toast() const { return toasts_->toast(); }
     QMessageBox *confirmation() const { return dialog_; }
     RefreshGate *gate() const { return gate_; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void refresh();
     QWidget *makeContent(const RouteChoice &route);
-    void showToast();
-    void placeToast();
     void askToDelete();
 
     AppModel &model_;
@@ -60,11 +58,7 @@ private:
     QPointer<QWidget> sidebarHost_;
     QPointer<Sidebar> sidebar_;
     QPointer<QWidget> content_;
-    QPointer<Toast> toast_;
-    QPointer<Toast> leaving_; // the toast moving out
-    Animator motion_;         // 1: the toast in place, 0: out at the bottom edge
-    std::optional<QUuid> toastID_;
-    Scheduler::TaskId toastTask_ = 0;
+    ToastOverlay *toasts_ = nullptr;
     QPointer<QMessageBox> dialog_;
     RefreshGate *gate_;
 };

@@ -1,7 +1,7 @@
 #include "ui/settings/onboarding_setup_step.h"
 
 #include "app/app_model.h"
-#include "ui/kit/text_label.h"
+#include "ui/settings/onboarding_step_column.h"
 #include "ui/settings/onboarding_texts.h"
 #include "ui/settings/settings_controls.h"
 #include "ui/settings/settings_ink_box.h"
@@ -28,17 +28,7 @@ SetupStep::SetupStep(AppModel &model, FolderChooser chooser, QWidget *parent)
                                });
     SettingsControls::watch(script_, model, {&AppModel::defaultScriptChanged}, [this] { script_->refresh(); });
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(48, 32, 48, 32);
-    column->setSpacing(16);
-    auto *heading = new QVBoxLayout;
-    heading->setSpacing(8);
-    heading->setContentsMargins(0, 0, 0, 8);
-    auto *title = new TextLabel(T::setupTitle, TypeStyle::h2, ColorToken::ink);
-    title->setHeading(true);
-    heading->addWidget(title);
-    heading->addWidget(new TextLabel(T::setupIntro, TypeStyle::body, ColorToken::muted));
-    column->addLayout(heading);
+    QVBoxLayout *column = makeStepColumn(this, T::setupTitle, T::setupIntro);
 
     auto *box = new InkBox(InkBox::standard(), QMargins(16, 4, 16, 4));
     box->column()->addWidget(new SettingRow(T::captionScript, T::captionScriptDetail, script_));

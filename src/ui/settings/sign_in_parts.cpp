@@ -3,6 +3,7 @@
 #include "design/metrics.h"
 #include "design/motion.h"
 #include "design/shape.h"
+#include "ui/kit/ink_text_field.h"
 #include "ui/kit/text_label.h"
 
 #include <QAccessible>
@@ -137,13 +138,7 @@ SignInLineEdit::SignInLineEdit(QWidget *parent) : QLineEdit(parent)
     setTextMargins(16 - 2, 0, 16 - 2, 0); // QLineEdit keeps 2 of its own inside the margins
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFont(textStyle(TypeStyle::body, typeScale(this)));
-    QPalette p = palette();
-    p.setColor(QPalette::Text, Palette::ink());
-    p.setColor(QPalette::Base, Qt::transparent);
-    p.setColor(QPalette::Window, Qt::transparent);
-    p.setColor(QPalette::PlaceholderText, Palette::muted());
-    setPalette(p);
+    applyInkFieldStyle(this);
 }
 
 void SignInLineEdit::paintEvent(QPaintEvent *event)

@@ -31,4 +31,13 @@ SaveFileChooser standardSaveFileChooser();
 // A row of plain text under the fields of a non-native file dialog.
 void addDialogMessage(QFileDialog *dialog, const QString &message);
 
+// A non-native file dialog on the owner's window (none: top level) that
+// deletes itself when it closes.
+QFileDialog *makeFileDialog(QWidget *owner, const QString &title, const QString &start);
+// Opens dialog window-modal with message under its fields and answers done
+// once: the first chosen path, or none when cancelled. An owner that goes
+// away first hears nothing.
+void openFileDialog(QFileDialog *dialog, QWidget *owner, const QString &message,
+                    std::function<void(std::optional<QString>)> done);
+
 } // namespace qs

@@ -31,28 +31,12 @@ QFont pathFont(const QWidget *widget) { return textStyle(TypeStyle::smallMedium,
 FolderChooser standardFolderChooser()
 {
     return [](QWidget *owner, const FolderRequest &request, std::function<void(std::optional<QString>)> done) {
-        auto *dialog = new QFileDialog(owner ? owner->window() : nullptr, request.title, request.startFolder);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        QFileDialog *dialog = makeFileDialog(owner, request.title, request.startFolder);
         dialog->setOption(QFileDialog::ShowDirsOnly);
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setLabelText(QFileDialog::Accept, request.acceptLabel);
-        dialog->setWindowModality(Qt::WindowModal);
-        addDialogMessage(dialog, request.message);
-        QPointer<QWidget> guard(owner);
-        auto answered = std::make_shared<bool>(false);
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, guard, owner, answered, done](int result) {
-            if (*answered || (owner && !guard))
-                return;
-            *answered = true;
-            const QStringList files = dialog->selectedFiles();
-            if (result == QDialog::Accepted && !files.isEmpty())
-                done(files.first());
-            else
-                done(std::nullopt);
-        });
-        dialog->open();
+        openFileDialog(dialog, owner, request.message, std::move(done));
     };
 }
 

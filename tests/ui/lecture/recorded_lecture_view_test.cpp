@@ -7,7 +7,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/lecture/back_button.h"
 #include "ui/lecture/recorded_notes_tab.h"
-#include "ui/lecture/recorded_reels_tab_stand_in.h"
+#include "ui/lecture/recorded_reels_tab.h"
 #include "ui/views/underline_tabs.h"
 
 #include "recorded_class_rig.h"
@@ -238,7 +238,7 @@ TEST(RecordedLecturePresenter, FirstTabRule)
     rig.model->setDetailTab(DetailTab::reels);
     rig.open();
     EXPECT_EQ(rig.model->detailTab(), DetailTab::reels);
-    EXPECT_TRUE(qobject_cast<RecordedReelsTabStandIn *>(rig.view->content()));
+    EXPECT_TRUE(qobject_cast<RecordedReelsTab *>(rig.view->content()));
 }
 
 TEST(RecordedLectureView, SwitchingTabsPausesAndLeavingStops)

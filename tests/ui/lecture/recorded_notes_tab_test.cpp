@@ -8,7 +8,7 @@
 #include "ui/kit/secondary_button.h"
 #include "ui/kit/section_header.h"
 #include "ui/kit/text_label.h"
-#include "ui/lecture/pdf_preview_stand_in.h"
+#include "ui/lecture/pdf_preview.h"
 #include "ui/lecture/recorded_notes_tab.h"
 #include "ui/lecture/section_editor.h"
 
@@ -431,7 +431,7 @@ TEST(RecordedNotesTab, ThePreviewStaysOnItsPageWhenTheNotesAreDrawnAgain)
     TabRig rig({section("A", {"1"}), section("B", {"2"}), section("C", {"3"}), section("D", {"4"})});
     RecordedNotesTab &tab = rig.open();
     NotesRig::settle();
-    PDFPreviewStandIn *preview = tab.preview();
+    PDFPreview *preview = tab.preview();
     ASSERT_GE(preview->pageCount(), 5);
     preview->view()->pageNavigator()->jump(3, QPointF(), 0);
     NotesRig::settle();

@@ -27,18 +27,21 @@ struct PDFZoom {
 
 // The notes PDF in Qt's PDF view: every page one below the other, fitted to
 // the width, on a line-coloured ground. It loads the file when first shown and
-// again whenever the revision changes, staying on the page it showed.
-class PDFPreviewStandIn : public QWidget {
+// again only when the revision differs from the one loaded (-1 at first), then
+// goes back to the page it showed when the new file has it.
+class PDFPreview : public QWidget {
     Q_OBJECT
 public:
-    PDFPreviewStandIn(QString file, int revision, std::shared_ptr<PDFZoom> zoom, QWidget *parent = nullptr);
-    ~PDFPreviewStandIn() override;
+    PDFPreview(QString file, int revision, std::shared_ptr<PDFZoom> zoom, QWidget *parent = nullptr);
+    ~PDFPreview() override;
 
     void setRevision(int revision);
     int loadedRevision() const { return loaded_; }
     QPdfView *view() const { return view_; }
     QPdfDocument *document() const { return document_; }
     int pageCount() const;
+    // The page at the top of the viewport, read from the scroll position so
+    // that scrolling by hand counts as well as a jump.
     int currentPage() const;
 
 protected:
@@ -46,6 +49,7 @@ protected:
 
 private:
     void load();
+    int pageAtScroll() const;
 
     QString file_;
     int revision_;

@@ -1,4 +1,4 @@
-#include "ui/lecture/pdf_preview_stand_in.h"
+#include "ui/lecture/pdf_preview.h"
 
 #include "design/color_token.h"
 
@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace qs {
 
@@ -53,7 +54,7 @@ void PDFZoom::zoomOut()
         setZoom(view, shownZoom(*view) / kStep);
 }
 
-PDFPreviewStandIn::PDFPreviewStandIn(QString file, int revision, std::shared_ptr<PDFZoom> zoom, QWidget *parent)
+PDFPreview::PDFPreview(QString file, int revision, std::shared_ptr<PDFZoom> zoom, QWidget *parent)
     : QWidget(parent),
       file_(std::move(file)),
       revision_(revision),
@@ -85,52 +86,66 @@ PDFPreviewStandIn::PDFPreviewStandIn(QString file, int revision, std::shared_ptr
         zoom_->view = view_;
 }
 
-PDFPreviewStandIn::~PDFPreviewStandIn() = default;
+PDFPreview::~PDFPreview() = default;
 
-void PDFPreviewStandIn::setRevision(int revision)
+void PDFPreview::setRevision(int revision)
 {
     revision_ = revision;
     if (isVisible() && revision_ != loaded_)
         load();
 }
 
-int PDFPreviewStandIn::pageCount() const { return document_->pageCount(); }
+int PDFPreview::pageCount() const { return document_->pageCount(); }
 
-int PDFPreviewStandIn::currentPage() const { return view_->pageNavigator()->currentPage(); }
+int PDFPreview::currentPage() const { return pageAtScroll(); }
 
-void PDFPreviewStandIn::showEvent(QShowEvent *event)
+void PDFPreview::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (revision_ != loaded_)
         load();
 }
 
-void PDFPreviewStandIn::load()
+int PDFPreview::pageAtScroll() const
 {
-    const int page = loaded_ < 0 ? 0 : view_->pageNavigator()->currentPage();
-    const int scroll = view_->verticalScrollBar()->value();
+    // The page whose band (its height and the spacing after it) holds the
+    // top of the viewport, in the layout the multi-page view uses.
+    if (document_->pageCount() <= 0)
+        return 0;
+    const double zoom = shownZoom(*view_);
+    const double toPixels = zoom * view_->logicalDpiY() / 72.0;
+    const int top = view_->verticalScrollBar()->value();
+    double y = view_->documentMargins().top();
+    for (int i = 0; i < document_->pageCount(); ++i) {
+        y += document_->pagePointSize(i).height() * toPixels + view_->pageSpacing();
+        if (top < y)
+            return i;
+    }
+    return document_->pageCount() - 1;
+}
+
+void PDFPreview::load()
+{
+    // The page the reader is on, when a document is shown.
+    std::optional<int> page;
+    if (document_->status() == QPdfDocument::Status::Ready && document_->pageCount() > 0)
+        page = pageAtScroll();
     loaded_ = revision_;
     document_->close();
     document_->load(file_);
-    if (document_->pageCount() <= 0)
+    // A page the new file does not have is not asked for. The page is asked
+    // for now, and again after the view has laid out the new document, which
+    // may move it.
+    if (!page || *page >= document_->pageCount())
         return;
-    // Back where the teacher was: the same scroll position when the document
-    // still reaches it, else the same page. Once now, and again after the view
-    // has laid out the new document, which may move it.
-    const auto restore = [this, page, scroll] {
-        if (document_->pageCount() <= 0)
-            return;
-        view_->pageNavigator()->jump(std::min(page, document_->pageCount() - 1), QPointF(), 0);
-        if (scroll > 0)
-            view_->verticalScrollBar()->setValue(scroll);
-    };
-    restore();
+    const int target = *page;
+    view_->pageNavigator()->jump(target, QPointF(), 0);
     const int generation = ++loads_;
     QMetaObject::invokeMethod(
         this,
-        [this, generation, restore] {
-            if (generation == loads_)
-                restore();
+        [this, generation, target] {
+            if (generation == loads_ && target < document_->pageCount())
+                view_->pageNavigator()->jump(target, QPointF(), 0);
         },
         Qt::QueuedConnection);
 }
