@@ -20,6 +20,8 @@
 #include "ui/kit/text_label.h"
 #include "ui/lecture/recorded_lecture_view.h"
 #include "ui/lecture/recorded_notes_tab.h"
+#include "ui/lecture/keep_discard_buttons.h"
+#include "ui/lecture/recorded_reels_tab.h"
 #include "ui/lecture/section_editor.h"
 #include "ui/library/library_view.h"
 #include "ui/recording/menu_bar_panel.h"
@@ -314,14 +316,21 @@ TEST(AppRoad, FirstClassFromTheTrayToTheExport)
         idleTicks = 0;
         ASSERT_NE(job->second.state.which, qs::TranscriptionJob::State::Case::failed) << job->second.state.message.toStdString();
         jobsRun.insert(job->second.kind);
+        // The reels job shows on the reels tab.
+        if (job->second.kind == qs::TranscriptionJob::Kind::reels && !shownChild<qs::RecordedReelsTab>(view))
+            selectTab(view, qs::RecordedLectureTexts::reels);
         for (const QString &text : shownTexts(view))
-            if (progressTexts.contains(text) && !progressShown.contains(text))
+            if ((progressTexts.contains(text) || text.startsWith(qs::RecordedReelsTexts::cuttingReels)) &&
+                !progressShown.contains(text))
                 progressShown << text;
     }
     ASSERT_FALSE(jobRunning()) << "the jobs didn't finish in seven minutes";
     EXPECT_EQ(jobsRun, (std::set{qs::TranscriptionJob::Kind::transcript, qs::TranscriptionJob::Kind::notes,
                                  qs::TranscriptionJob::Kind::reels}));
     EXPECT_TRUE(progressShown.contains(qs::RecordedNotesTexts::writingNotes)) << progressShown.join(", ").toStdString();
+    EXPECT_TRUE(std::any_of(progressShown.begin(), progressShown.end(),
+                            [](const QString &text) { return text.startsWith(qs::RecordedReelsTexts::cuttingReels); }))
+        << progressShown.join(", ").toStdString();
     EXPECT_TRUE(qs::Transcript::read(folder.path()).has_value());
     const auto notes = qs::NotesDocument::read(folder.path());
     ASSERT_TRUE(notes && !notes->sections.isEmpty());
@@ -330,6 +339,7 @@ TEST(AppRoad, FirstClassFromTheTrayToTheExport)
     EXPECT_TRUE(road.errorToasts().isEmpty()) << road.errorToasts().join(" | ").toStdString();
 
     // 4. A section heading changed in the editor is in the redrawn notes.pdf.
+    selectTab(view, qs::RecordedLectureTexts::notes);
     auto *notesTab = shownChild<qs::RecordedNotesTab>(view);
     ASSERT_NE(notesTab, nullptr);
     qs::NotesSectionEditor *editor = nullptr;
@@ -349,8 +359,25 @@ TEST(AppRoad, FirstClassFromTheTrayToTheExport)
     EXPECT_TRUE(QTest::qWaitFor([&] { return pdfText(folder.filePath("notes.pdf")).contains(kHeading); }, 60000))
         << "notes.pdf was not redrawn with the new heading";
 
-    // 5. Export all into a folder chosen in the folder dialog: the notes, the
-    // reels, the full class with its subtitles, and the toast.
+    // 5. Keep on the first reel is in reels.json; Export all into a folder
+    // chosen in the folder dialog: the notes, the kept reel, the full class
+    // with its subtitles, and the toast.
+    selectTab(view, qs::RecordedLectureTexts::reels);
+    qs::RecordedReelsTab *reelsTab = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (reelsTab = shownChild<qs::RecordedReelsTab>(view)) != nullptr; }, 5000));
+    const QUuid firstReel = reels->clips.first().id;
+    qs::RecordedReelColumn *column = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (column = reelsTab->column(firstReel)) != nullptr; }, 5000));
+    click(column->keepButton());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto written = qs::ReelsDocument::read(folder.path());
+            return written && !written->clips.isEmpty() && written->clips.first().decision == qs::KeepDecision::kept;
+        },
+        5000))
+        << "Keep is not in reels.json";
+    const QString reelsJson = QString::fromUtf8(readFile(folder.filePath("reels/reels.json")));
+    EXPECT_EQ(reelsJson.count(QStringLiteral("\"kept\"")), 1) << reelsJson.toStdString();
     ASSERT_TRUE(QDir().mkpath(road.exports()));
     click(view->exportAllButton());
     QFileDialog *chooser = nullptr;
@@ -368,6 +395,7 @@ TEST(AppRoad, FirstClassFromTheTrayToTheExport)
     const QDir out(QDir(road.exports()).filePath(AppModel::fileName(exported->title)));
     EXPECT_EQ(readFile(out.filePath("Notes.pdf")), readFile(folder.filePath("notes.pdf")));
     const QStringList files = out.entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files.size(), 4) << "notes, the kept reel, the class and its subtitles: " << files.join(", ").toStdString();
     struct Movie {
         QString prefix;
         QString picture;
