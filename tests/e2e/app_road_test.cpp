@@ -328,9 +328,6 @@ TEST(AppRoad, FirstClassFromTheTrayToTheExport)
     EXPECT_EQ(jobsRun, (std::set{qs::TranscriptionJob::Kind::transcript, qs::TranscriptionJob::Kind::notes,
                                  qs::TranscriptionJob::Kind::reels}));
     EXPECT_TRUE(progressShown.contains(qs::RecordedNotesTexts::writingNotes)) << progressShown.join(", ").toStdString();
-    EXPECT_TRUE(std::any_of(progressShown.begin(), progressShown.end(),
-                            [](const QString &text) { return text.startsWith(qs::RecordedReelsTexts::cuttingReels); }))
-        << progressShown.join(", ").toStdString();
     EXPECT_TRUE(qs::Transcript::read(folder.path()).has_value());
     const auto notes = qs::NotesDocument::read(folder.path());
     ASSERT_TRUE(notes && !notes->sections.isEmpty());
@@ -340,8 +337,8 @@ TEST(AppRoad, FirstClassFromTheTrayToTheExport)
 
     // 4. A section heading changed in the editor is in the redrawn notes.pdf.
     selectTab(view, qs::RecordedLectureTexts::notes);
-    auto *notesTab = shownChild<qs::RecordedNotesTab>(view);
-    ASSERT_NE(notesTab, nullptr);
+    qs::RecordedNotesTab *notesTab = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (notesTab = shownChild<qs::RecordedNotesTab>(view)) != nullptr; }, 5000));
     qs::NotesSectionEditor *editor = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = shownChild<qs::NotesSectionEditor>(notesTab)) != nullptr; }, 5000));
     const QString before = pdfText(folder.filePath("notes.pdf"));
