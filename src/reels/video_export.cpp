@@ -728,11 +728,12 @@ void removeLeftoverTemporaries(const QDir &folder)
 }
 
 // The lock a running export holds on its temporary file; none when the file
-// cannot be made (the encoder then reports why it cannot write there).
+// cannot be made (the encoder then reports why it cannot write there). The file
+// becomes the exported movie, so it takes the permissions the umask gives.
 class TemporaryLock {
 public:
     explicit TemporaryLock(const QString &path)
-        : fd_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600))
+        : fd_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666))
     {
         if (fd_ >= 0)
             ::flock(fd_, LOCK_EX | LOCK_NB);

@@ -20,6 +20,8 @@
 #include "ui/kit/text_label.h"
 #include "ui/lecture/recorded_lecture_view.h"
 #include "ui/lecture/recorded_notes_tab.h"
+#include "ui/lecture/keep_discard_buttons.h"
+#include "ui/lecture/recorded_reels_tab.h"
 #include "ui/lecture/section_editor.h"
 #include "ui/library/library_view.h"
 #include "ui/recording/menu_bar_panel.h"
@@ -255,10 +257,20 @@ TEST(AppRoad, FirstClassFromTheTrayToTheExport)
             click(row);
             break;
         }
+    ASSERT_TRUE(panel->isVisible()) << "the panel closed";
     click(panel->recordButton());
     using Phase = qs::RecordingPhase::Kind;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.phase().is(Phase::recording); }, 30000))
-        << qs::describe(model.phase()).toStdString() << "; toasts: " << road.errorToasts().join(" | ").toStdString();
+    const auto why = [&] {
+        QStringList toasts;
+        for (const qs::ToastMessage &toast : road.toasts)
+            toasts << toast.text;
+        return (qs::describe(model.phase()) + QStringLiteral("; panel %1; failure: %2 %3; toasts: %4")
+                                                  .arg(panel->isVisible() ? "shown" : "hidden", model.failureTitle(),
+                                                       model.failureMessage(), toasts.join(" | ")))
+            .toStdString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.phase().is(Phase::idle); }, 5000)) << why();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.phase().is(Phase::recording); }, 30000)) << why();
     EXPECT_TRUE(road.teacher->teaching());
     ASSERT_TRUE(model.currentSource().has_value());
     EXPECT_FALSE(model.currentSource()->isWindow);
@@ -304,8 +316,12 @@ TEST(AppRoad, FirstClassFromTheTrayToTheExport)
         idleTicks = 0;
         ASSERT_NE(job->second.state.which, qs::TranscriptionJob::State::Case::failed) << job->second.state.message.toStdString();
         jobsRun.insert(job->second.kind);
+        // The reels job shows on the reels tab.
+        if (job->second.kind == qs::TranscriptionJob::Kind::reels && !shownChild<qs::RecordedReelsTab>(view))
+            selectTab(view, qs::RecordedLectureTexts::reels);
         for (const QString &text : shownTexts(view))
-            if (progressTexts.contains(text) && !progressShown.contains(text))
+            if ((progressTexts.contains(text) || text.startsWith(qs::RecordedReelsTexts::cuttingReels)) &&
+                !progressShown.contains(text))
                 progressShown << text;
     }
     ASSERT_FALSE(jobRunning()) << "the jobs didn't finish in seven minutes";
@@ -320,8 +336,9 @@ TEST(AppRoad, FirstClassFromTheTrayToTheExport)
     EXPECT_TRUE(road.errorToasts().isEmpty()) << road.errorToasts().join(" | ").toStdString();
 
     // 4. A section heading changed in the editor is in the redrawn notes.pdf.
-    auto *notesTab = shownChild<qs::RecordedNotesTab>(view);
-    ASSERT_NE(notesTab, nullptr);
+    selectTab(view, qs::RecordedLectureTexts::notes);
+    qs::RecordedNotesTab *notesTab = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (notesTab = shownChild<qs::RecordedNotesTab>(view)) != nullptr; }, 5000));
     qs::NotesSectionEditor *editor = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = shownChild<qs::NotesSectionEditor>(notesTab)) != nullptr; }, 5000));
     const QString before = pdfText(folder.filePath("notes.pdf"));
@@ -339,8 +356,25 @@ TEST(AppRoad, FirstClassFromTheTrayToTheExport)
     EXPECT_TRUE(QTest::qWaitFor([&] { return pdfText(folder.filePath("notes.pdf")).contains(kHeading); }, 60000))
         << "notes.pdf was not redrawn with the new heading";
 
-    // 5. Export all into a folder chosen in the folder dialog: the notes, the
-    // reels, the full class with its subtitles, and the toast.
+    // 5. Keep on the first reel is in reels.json; Export all into a folder
+    // chosen in the folder dialog: the notes, the kept reel, the full class
+    // with its subtitles, and the toast.
+    selectTab(view, qs::RecordedLectureTexts::reels);
+    qs::RecordedReelsTab *reelsTab = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (reelsTab = shownChild<qs::RecordedReelsTab>(view)) != nullptr; }, 5000));
+    const QUuid firstReel = reels->clips.first().id;
+    qs::RecordedReelColumn *column = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (column = reelsTab->column(firstReel)) != nullptr; }, 5000));
+    click(column->keepButton());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto written = qs::ReelsDocument::read(folder.path());
+            return written && !written->clips.isEmpty() && written->clips.first().decision == qs::KeepDecision::kept;
+        },
+        5000))
+        << "Keep is not in reels.json";
+    const QString reelsJson = QString::fromUtf8(readFile(folder.filePath("reels/reels.json")));
+    EXPECT_EQ(reelsJson.count(QStringLiteral("\"kept\"")), 1) << reelsJson.toStdString();
     ASSERT_TRUE(QDir().mkpath(road.exports()));
     click(view->exportAllButton());
     QFileDialog *chooser = nullptr;
@@ -358,6 +392,7 @@ TEST(AppRoad, FirstClassFromTheTrayToTheExport)
     const QDir out(QDir(road.exports()).filePath(AppModel::fileName(exported->title)));
     EXPECT_EQ(readFile(out.filePath("Notes.pdf")), readFile(folder.filePath("notes.pdf")));
     const QStringList files = out.entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files.size(), 4) << "notes, the kept reel, the class and its subtitles: " << files.join(", ").toStdString();
     struct Movie {
         QString prefix;
         QString picture;
@@ -371,6 +406,8 @@ TEST(AppRoad, FirstClassFromTheTrayToTheExport)
         const e2e::Probe p = e2e::probe(out.filePath(*found));
         EXPECT_EQ(p.streams, (QStringList{m.picture, "audio aac"}));
         EXPECT_GT(p.seconds, 1.0);
+        // Files to share: the movies are as readable as the notes.
+        EXPECT_EQ(QFileInfo(out.filePath(*found)).permissions(), QFileInfo(out.filePath("Notes.pdf")).permissions());
     }
     const QString srt = QString::fromUtf8(readFile(out.filePath("Full class.srt")));
     EXPECT_TRUE(srt.startsWith("1\n")) << srt.left(200).toStdString();

@@ -101,8 +101,11 @@ int appSessionCommand(const QStringList &arguments)
     const int status = app.run();
     if (teacher && !teacher->problem().isEmpty())
         err() << "app-session: the class on the board: " << teacher->problem() << '\n';
-    out() << "app-session: ended; " << (teacher ? QString::number(teacher->classes()) + " classes taught; " : QString())
-          << "the library is " << app.model().outputFolder() << '\n';
+    out() << "app-session: ended";
+    if (teacher)
+        out() << "; recordings taught: " << teacher->classes();
+    out() << "; the library is "
+          << qs::LibraryLocation::expand(app.model().outputFolder()).value_or(app.model().outputFolder()) << '\n';
     return status;
 }
 
