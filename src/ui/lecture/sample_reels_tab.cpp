@@ -169,7 +169,8 @@ void ReelColumn::show(const Lecture &lecture, const Reel &reel, std::optional<Re
     const TypeStyle style = usesDevanagari(lecture, reel) ? TypeStyle::devanagari : TypeStyle::small;
     if (caption_->style() != style) {
         auto *replacement = new TextLabel(caption_->text(), style, ColorToken::muted, this);
-        static_cast<QVBoxLayout *>(layout())->replaceWidget(caption_, replacement);
+        // The layout hands back the old label's item.
+        delete layout()->replaceWidget(caption_, replacement);
         delete caption_;
         caption_ = replacement;
     }
