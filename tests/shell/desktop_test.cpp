@@ -166,8 +166,9 @@ TEST(SingleInstance, DefaultPathIsInTheUsersRuntimeFolder)
 {
     const QString path = SingleInstance::defaultPath();
     EXPECT_TRUE(path.endsWith("/app.quillstead.Quillstead.socket"));
-    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
         EXPECT_TRUE(path.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+    }
     EXPECT_FALSE(path.startsWith(QDir::tempPath() + "/app.quillstead"));
 }
 
