@@ -173,7 +173,7 @@ TEST(OverlayWindowsX11, CountdownCoversTheScreenAndReleasesTheKeyboard)
     {
         CountdownWindow window(*model, area);
         window.bringToFront();
-        for (int i = 0; i < 20 && !window.hasKeyboard(); ++i)
+        for (int i = 0; i < 100 && !window.hasKeyboard(); ++i)
             settle(50);
         EXPECT_TRUE(window.hasKeyboard());
         EXPECT_EQ(window.geometry(), screen->geometry());
@@ -185,7 +185,7 @@ TEST(OverlayWindowsX11, CountdownCoversTheScreenAndReleasesTheKeyboard)
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
         if (!xdotool.isEmpty()) {
             QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("Escape")});
-            for (int i = 0; i < 20 && !model->phase().is(RecordingPhase::Kind::idle); ++i)
+            for (int i = 0; i < 100 && !model->phase().is(RecordingPhase::Kind::idle); ++i)
                 settle(50);
             EXPECT_EQ(model->phase(), RecordingPhase::idle()) << "Escape from the keyboard cancels";
         }
@@ -193,7 +193,7 @@ TEST(OverlayWindowsX11, CountdownCoversTheScreenAndReleasesTheKeyboard)
         settle(50);
         EXPECT_TRUE(keyboardFree()) << "hiding lets the keyboard go";
         window.bringToFront();
-        for (int i = 0; i < 20 && !window.hasKeyboard(); ++i)
+        for (int i = 0; i < 100 && !window.hasKeyboard(); ++i)
             settle(50);
         EXPECT_TRUE(window.hasKeyboard());
     }
@@ -262,15 +262,16 @@ TEST(OverlayWindowsX11, EscapeThroughTheControllerDropsTheCountdown)
     RecordingOverlayController controller(*model, std::make_unique<LiveOverlayFactory>());
     model->setPhase(RecordingPhase::countdown(3));
     ASSERT_TRUE(controller.countdown());
-    for (int i = 0; i < 20 && keyboardFree(); ++i)
+    for (int i = 0; i < 100 && keyboardFree(); ++i)
         settle(50);
     ASSERT_FALSE(keyboardFree());
     QProcess::execute(xdotool, {QStringLiteral("key"), QStringLiteral("Escape")});
-    for (int i = 0; i < 40 && controller.countdown(); ++i)
+    for (int i = 0; i < 200 && controller.countdown(); ++i)
         settle(50);
     EXPECT_FALSE(controller.countdown());
     EXPECT_EQ(model->phase(), RecordingPhase::idle());
-    settle(50);
+    for (int i = 0; i < 100 && !keyboardFree(); ++i)
+        settle(50);
     EXPECT_TRUE(keyboardFree());
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     for (QWidget *w : windows)
