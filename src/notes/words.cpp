@@ -122,6 +122,10 @@ std::optional<QString> Words::content(const QString &word)
         return std::nullopt;
     if (common().contains(k))
         return std::nullopt;
+    // Control characters are no part of a spoken word (a decoder can emit the raw bytes).
+    for (const char32_t c : k.toUcs4())
+        if (u_charType(UChar32(c)) == U_CONTROL_CHAR)
+            return std::nullopt;
     // A letter: the first code point of some character is alphabetic.
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, k);
     bool letter = false;

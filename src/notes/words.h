@@ -16,7 +16,7 @@ public:
     // stripped from both ends.
     static QString key(const QString &word);
     // The key (in composed form) when it is a content word: long enough, not a
-    // stop word and holding a letter.
+    // stop word, holding a letter and no control character.
     static std::optional<QString> content(const QString &word);
     // The stop words, in composed form.
     static const QSet<QString> &common();

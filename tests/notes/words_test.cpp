@@ -64,6 +64,9 @@ TEST(Words, ContentWords)
         {QStringLiteral("ची\u095B"), std::nullopt},                // precomposed nukta letter
         {QStringLiteral("2024"), std::nullopt},                    // no letter
         {QStringLiteral("x2y"), QStringLiteral("x2y")},
+        {QStringLiteral("for\u0001ce"), std::nullopt},            // a raw control byte inside
+        {QStringLiteral("\u0007force"), std::nullopt},
+        {QStringLiteral("क्\u200Dषमा"), QStringLiteral("क्\u200Dषमा")}, // a joiner is part of the word
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.word.toStdString());

@@ -36,7 +36,9 @@ std::unique_ptr<LocalModelHub> LocalModelHub::start()
         throw qs::QsError(QStringLiteral("Couldn't make a folder for the local model hub."));
     const QString interpreter = python();
     QProcess make;
-    make.start(interpreter, {tool(QStringLiteral("make_test_model.py")), hub->root_.filePath("openai/whisper-small")});
+    // Talkative: short words, so a class is cut into sentences the reels can be made of.
+    make.start(interpreter, {tool(QStringLiteral("make_test_model.py")), hub->root_.filePath("openai/whisper-small"),
+                             QStringLiteral("--talkative")});
     if (!make.waitForFinished(120000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0)
         throw qs::QsError(QStringLiteral("The test model couldn't be made: %1")
                               .arg(QString::fromLocal8Bit(make.readAllStandardError()).trimmed()));

@@ -2,11 +2,13 @@
 """Writes a tiny random-weight Whisper-family model in the model hub's layout.
 
 usage: make_test_model.py OUT_DIR [--seed N] [--mels 80|128] [--dtype f32|f16]
-                          [--d-model N] [--layers N] [--heads N]
+                          [--d-model N] [--layers N] [--heads N] [--talkative]
 
 OUT_DIR receives model.safetensors, config.json, generation_config.json and
 tokenizer.json (byte-level BPE with the special, language, task and timestamp
-tokens). Only python3 and numpy are needed.
+tokens). Only python3 and numpy are needed. --talkative makes the tokens that
+begin with a space likelier, so the model says many short words, as speech
+has, instead of a few that last seconds each.
 """
 import argparse
 import json
@@ -187,6 +189,7 @@ def main():
     ap.add_argument("--d-model", type=int, default=32)
     ap.add_argument("--layers", type=int, default=2)
     ap.add_argument("--heads", type=int, default=4)
+    ap.add_argument("--talkative", action="store_true")
     args = ap.parse_args()
 
     tokenizer, ids, vocab_size = build_tokenizer()
@@ -216,7 +219,13 @@ def main():
     }
     rng = np.random.default_rng(args.seed)
     os.makedirs(args.out, exist_ok=True)
-    write_safetensors(os.path.join(args.out, "model.safetensors"), make_weights(rng, cfg), args.dtype)
+    weights = make_weights(rng, cfg)
+    if args.talkative:
+        space = bytes_to_unicode()[ord(" ")]
+        for text, i in tokenizer["model"]["vocab"].items():
+            if text.startswith(space):
+                weights["model.decoder.embed_tokens.weight"][i] *= 1.5
+    write_safetensors(os.path.join(args.out, "model.safetensors"), weights, args.dtype)
     for name, doc in [("config.json", cfg), ("generation_config.json", gen), ("tokenizer.json", tokenizer)]:
         with open(os.path.join(args.out, name), "w", encoding="utf-8") as f:
             json.dump(doc, f, ensure_ascii=False, indent=1)
