@@ -14,6 +14,7 @@
 #include "ui/lecture/keep_discard_buttons.h"
 #include "ui/lecture/movie_player_view.h"
 #include "ui/lecture/processing_view.h"
+#include "ui/lecture/reels_tab_parts.h"
 #include "ui/lecture/recorded_notes_tab.h"
 #include "ui/lecture/renderer_item_builder.h"
 #include "ui/views/short_class_state.h"
@@ -396,13 +397,7 @@ RecordedReelsTab::~RecordedReelsTab()
 
 void RecordedReelsTab::buildShort(double duration)
 {
-    short_ = new QWidget;
-    auto *column = new QVBoxLayout(short_);
-    column->setContentsMargins(32, 32, 32, 32);
-    auto *state = new VeryShortReelsState(duration);
-    state->setMaximumWidth(560);
-    column->addWidget(state, 0, Qt::AlignHCenter | Qt::AlignTop);
-    column->addStretch(1);
+    short_ = makeVeryShortReelsPage(duration);
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, short_, 1);
 }
 
@@ -412,16 +407,10 @@ QWidget *RecordedReelsTab::buildList()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(32, 24, 32, 0);
-    header->setSpacing(16);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    heading_ = new TextLabel(QString(), TypeStyle::h3, ColorToken::ink);
-    subtitle_ = new TextLabel(QString(), TypeStyle::small, ColorToken::muted);
-    texts->addWidget(heading_);
-    texts->addWidget(subtitle_);
-    header->addLayout(texts, 1);
+    const ReelsListHead head = makeReelsListHead();
+    QHBoxLayout *header = head.layout;
+    heading_ = head.heading;
+    subtitle_ = head.subtitle;
     findMore_ = new SecondaryButton(RecordedReelsTexts::findMore, Symbol::wandAndStars, ControlSize::small);
     connect(findMore_, &QAbstractButton::clicked, this, &RecordedReelsTab::askForReels);
     header->addWidget(findMore_, 0, Qt::AlignVCenter);
@@ -439,18 +428,9 @@ QWidget *RecordedReelsTab::buildList()
     statusBox->addWidget(status_);
     column->addLayout(statusBox);
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *inner = new QWidget;
-    inner->setAutoFillBackground(false);
-    row_ = new QHBoxLayout(inner);
-    row_->setContentsMargins(32, 24, 32, 24);
-    row_->setSpacing(24);
-    row_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    scroll->setWidget(inner);
-    column->addWidget(scroll, 1);
+    const ReelsRow reels = makeReelsRow();
+    row_ = reels.row;
+    column->addWidget(reels.scroll, 1);
     return page;
 }
 

@@ -10,6 +10,7 @@
 #include "ui/kit/text_label.h"
 #include "ui/kit/thin_progress_bar.h"
 #include "ui/lecture/keep_discard_buttons.h"
+#include "ui/lecture/reels_tab_parts.h"
 #include "ui/views/short_class_state.h"
 #include "ui/views/thumbnails.h"
 
@@ -203,29 +204,17 @@ ReelsTab::ReelsTab(AppModel &model, LectureStore &store, Scheduler &scheduler, Q
     outer->setContentsMargins(0, 0, 0, 0);
     const std::optional<Lecture> lecture = store_.lecture(lectureID_);
     if (lecture && lecture->isVeryShort()) {
-        short_ = new QWidget(this);
-        auto *column = new QVBoxLayout(short_);
-        column->setContentsMargins(32, 32, 32, 32);
-        auto *state = new VeryShortReelsState(lecture->duration, short_);
-        state->setMaximumWidth(560);
-        column->addWidget(state, 0, Qt::AlignHCenter);
-        column->addStretch(1);
+        short_ = makeVeryShortReelsPage(lecture->duration);
         outer->addWidget(short_);
     } else {
         reels_ = new QWidget(this);
         auto *column = new QVBoxLayout(reels_);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        auto *header = new QHBoxLayout;
-        header->setContentsMargins(32, 24, 32, 0);
-        header->setSpacing(16);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        heading_ = new TextLabel(QString(), TypeStyle::h3, ColorToken::ink, reels_);
-        subtitle_ = new TextLabel(QString(), TypeStyle::small, ColorToken::muted, reels_);
-        texts->addWidget(heading_);
-        texts->addWidget(subtitle_);
-        header->addLayout(texts, 1);
+        const ReelsListHead head = makeReelsListHead();
+        QHBoxLayout *header = head.layout;
+        heading_ = head.heading;
+        subtitle_ = head.subtitle;
         findMore_ = new SecondaryButton(SampleReelsTexts::findMore, Symbol::wandAndStars, ControlSize::small,
                                         SecondaryButton::Tone::normal, reels_);
         connect(findMore_, &QAbstractButton::clicked, this,
@@ -240,18 +229,9 @@ ReelsTab::ReelsTab(AppModel &model, LectureStore &store, Scheduler &scheduler, Q
         });
         header->addWidget(export_);
         column->addLayout(header);
-        auto *scroll = new QScrollArea(reels_);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->viewport()->setAutoFillBackground(false);
-        auto *inner = new QWidget;
-        row_ = new QHBoxLayout(inner);
-        row_->setContentsMargins(32, 24, 32, 24);
-        row_->setSpacing(24);
-        row_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        scroll->setWidget(inner);
-        column->addWidget(scroll, 1);
+        const ReelsRow reelsRow = makeReelsRow();
+        row_ = reelsRow.row;
+        column->addWidget(reelsRow.scroll, 1);
         column->addSpacing(24);
         outer->addWidget(reels_);
         // One ticker for the tab; only the playing column moves.
