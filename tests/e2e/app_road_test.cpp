@@ -432,17 +432,5 @@ TEST(AppRoad, FirstClassFromTheTrayToTheExport)
 // Without a display the session says where it runs and starts nothing.
 TEST(AppRoad, SessionWithoutADisplaySaysWhereItRuns)
 {
-    QTemporaryDir dir;
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QS_QSDEV), {"app-session", "--library", dir.filePath("Library")});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 1);
-    const QString error = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_TRUE(error.contains("there is no X display")) << error.toStdString();
-    EXPECT_TRUE(error.contains("bash scripts/test-env qsdev app-session")) << error.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Library")));
+    e2e::expectNoDisplayRefusal(QStringLiteral("app-session"), QStringLiteral("--library"), QStringLiteral("bash scripts/test-env qsdev app-session"));
 }

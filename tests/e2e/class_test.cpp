@@ -171,17 +171,5 @@ TEST(Class, OneMinuteClassRunsThroughEveryStage)
 // Outside the test session the command says what it needs and writes nothing.
 TEST(Class, WithoutTheTestSessionItSaysWhatIsMissing)
 {
-    QTemporaryDir dir;
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QS_QSDEV), {"class", "--out", dir.filePath("Library")});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 1);
-    const QString error = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_TRUE(error.contains("there is no X display")) << error.toStdString();
-    EXPECT_TRUE(error.contains("scripts/test-env")) << error.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Library")));
+    e2e::expectNoDisplayRefusal(QStringLiteral("class"), QStringLiteral("--out"), QStringLiteral("scripts/test-env"));
 }

@@ -5,6 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -40,6 +44,23 @@ int pdfPages(const QString &pdf)
     EXPECT_EQ(r.exitCode, 0) << pdf.toStdString() << ": " << r.err.toStdString();
     const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(r.out));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+void expectNoDisplayRefusal(const QString &command, const QString &folderOption, const QString &hint)
+{
+    QTemporaryDir dir;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(QS_QSDEV), {command, folderOption, dir.filePath("Library")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString error = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(error.contains("there is no X display")) << error.toStdString();
+    EXPECT_TRUE(error.contains(hint)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Library")));
 }
 
 } // namespace e2e

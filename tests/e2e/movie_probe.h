@@ -17,4 +17,8 @@ Probe probe(const QString &movie);
 // The page count pdfinfo reads, -1 when it reads none.
 int pdfPages(const QString &pdf);
 
+// Runs qsdev COMMAND --FOLDER_OPTION DIR/Library with no X display, expects it
+// to fail saying there is none and how to run it (hint), having written nothing.
+void expectNoDisplayRefusal(const QString &command, const QString &folderOption, const QString &hint);
+
 } // namespace e2e
