@@ -44,7 +44,7 @@ TEST(LectureFolderScan, FilesThatNeverEndCostOnlyTheirEntry)
     };
 
     qstest::writeFile(QDir(makeLecture(library, "good", 0)).filePath("original.mov"), {});
-    for (const QString &name : {"fifo meta", "zero meta"}) {
+    for (const char *name : {"fifo meta", "zero meta"}) {
         const QString folder = QDir(library).filePath(name);
         QDir().mkpath(folder);
         qstest::writeFile(QDir(folder).filePath("original.mov"), {});

@@ -444,8 +444,9 @@ TEST(LectureFolderSave, AnEditThatIsNotWrittenIsReported)
         EXPECT_EQ(LectureFolders::save(lecture), c.saved);
         if (!c.saved) {
             EXPECT_EQ(QFileInfo::exists(l.file(c.document)), exists);
-            if (exists)
+            if (exists) {
                 EXPECT_EQ(qstest::readFile(l.file(c.document)), before);
+            }
         } else {
             EXPECT_EQ(NotesDocument::read(l.folder)->sections, lecture.sections);
             EXPECT_EQ(ReelsDocument::read(l.folder)->clips[0].title, "Edited reel");

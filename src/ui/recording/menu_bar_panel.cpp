@@ -386,7 +386,7 @@ void MenuBarPanel::refresh()
 
     const PanelChip chip = MenuBarPanelPresenter::chip(inputs.phase);
     if (presentedChip_.update(chip))
-        chip_->setContent({chip.text, std::nullopt, Chip::Tone::neutral, Palette::of(chip.dot)});
+        chip_->setContent({chip.text, std::nullopt, Chip::Tone::neutral, Palette::of(chip.dot), std::nullopt, std::nullopt});
 
     const PanelRecordButton button = MenuBarPanelPresenter::recordButton(inputs.phase);
     if (presentedButton_.update(button)) {

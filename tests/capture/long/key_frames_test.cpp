@@ -58,8 +58,8 @@ TEST(LongRecording, KeyFramesOfAStillAndAChangingScreenAreAtMostTwoSecondsApart)
     struct Run {
         const char *name;
         QByteArray display;
-        QProcess record;
-    } runs[] = {{"still", still, {}}, {"changing", changing, {}}};
+        QProcess record{};
+    } runs[] = {{"still", still}, {"changing", changing}};
     for (Run &run : runs) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", QString::fromLatin1(run.display));

@@ -273,9 +273,9 @@ TEST(MenuBarPanel, WindowFollowsTheSourceList)
     EXPECT_EQ(panel.width(), 320);
     EXPECT_EQ(folded, panel.contentHeight());
     panel.sourcePicker()->setUnfolded(true);
-    QTest::qWaitFor([&] { return panel.height() != folded; }, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.height() != folded; }, 1000));
     EXPECT_EQ(panel.height(), folded + 158 + 8) << "three sample sources and the picker's spacing";
     panel.sourcePicker()->setUnfolded(false);
-    QTest::qWaitFor([&] { return panel.height() == folded; }, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.height() == folded; }, 1000));
     EXPECT_EQ(panel.height(), folded);
 }

@@ -110,8 +110,9 @@ TEST(ShortcutField, RecordsRefusesAndCancels)
         EXPECT_EQ(w.model->isEditingShortcut(), c.stillListening);
         EXPECT_EQ(w.model->recordShortcut().symbols(), c.symbols);
         EXPECT_EQ(w.toasts, c.toast ? 1 : 0);
-        if (c.toast)
+        if (c.toast) {
             EXPECT_EQ(w.model->toast()->text, QStringLiteral("Use Ctrl, Alt or Super together with a key."));
+        }
         EXPECT_EQ(w.fired, 0);
         EXPECT_TRUE(w.edit->text().isEmpty());
         if (c.toast) { // refused again at the next press, with a new toast
