@@ -1,6 +1,7 @@
 // Speed and memory of the speech engine on random weights with the exact
 // shapes of the two model variants. Without arguments it runs each variant in
-// a process of its own (so each peak memory is its own) and prints the table.
+// a process of its own (so each peak memory is its own) and prints the table;
+// with --class alone, only the class case.
 
 #include "speech/kernels.h"
 #include "speech/mel.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
+#include <tuple>
 
 using namespace qs::speech;
 
@@ -33,6 +35,7 @@ constexpr int kArrays = 8;
 constexpr double kArraySeconds = 14.0;
 constexpr int kTokens = 40;
 constexpr int kClassTokens = 224; // one class chunk decoded to the engine's sample length
+constexpr int kClassRounds = 3;
 
 struct Shape {
     const char *name;
@@ -245,31 +248,45 @@ int runClass(const Shape &m, int threads)
         std::vector<DecoderState *> states{&state};
         model->decode(pool, states, {{model->tokens().startOfTranscript}}, false);
     }
-    const ClassTimes quiet = classChunk(*model, mel, pool, samples);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peakMb = double(usage.ru_maxrss) / 1024.0;
-
-    // Another process keeps half of the cores this one may run on busy.
+    // Rounds of a quiet run and a busy one: the class rows report the median
+    // round of each, since other work on a shared machine makes single runs swing.
+    std::vector<ClassTimes> quiet, loaded;
+    double peakMb = 0;
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     const int pinned = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : threads;
-    QProcess busy;
-    busy.start(QCoreApplication::applicationFilePath(), {"--spin", QString::number(std::max(1, pinned / 2))});
-    busy.waitForStarted();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const ClassTimes loaded = classChunk(*model, mel, pool, samples);
-    busy.kill();
-    busy.waitForFinished();
-
+    for (int round = 0; round < kClassRounds; ++round) {
+        quiet.push_back(classChunk(*model, mel, pool, samples));
+        if (round == 0) {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            peakMb = double(usage.ru_maxrss) / 1024.0;
+        }
+        // Another process keeps half of the cores this one may run on busy.
+        QProcess busy;
+        busy.start(QCoreApplication::applicationFilePath(), {"--spin", QString::number(std::max(1, pinned / 2))});
+        busy.waitForStarted();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        loaded.push_back(classChunk(*model, mel, pool, samples));
+        busy.kill();
+        busy.waitForFinished();
+    }
+    const auto median = [](std::vector<ClassTimes> runs) {
+        std::sort(runs.begin(), runs.end(),
+                  [](const ClassTimes &a, const ClassTimes &b) { return a.wholeSeconds < b.wholeSeconds; });
+        return std::make_tuple(runs[runs.size() / 2], runs.front().wholeSeconds, runs.back().wholeSeconds);
+    };
+    const auto [q, qLow, qHigh] = median(quiet);
+    const auto [l, lLow, lHigh] = median(loaded);
     std::printf("class chunk %s: encoder %.0f ms, %.1f ms/token, whole %.2f s (targets <= %.0f ms/token, <= %.1f s); "
-                "peak %.0f MB; %.1f CPU s, %ld context switches, %d workers at the end\n",
-                m.name, quiet.encoderMs, quiet.tokenMs, quiet.wholeSeconds, m.tokenTarget, m.chunkTarget, peakMb,
-                quiet.cpuSeconds, quiet.switches, quiet.workers);
+                "peak %.0f MB; %.1f CPU s, %ld context switches, %d workers at the end; median of %d runs, "
+                "whole %.2f-%.2f s\n",
+                m.name, q.encoderMs, q.tokenMs, q.wholeSeconds, m.tokenTarget, m.chunkTarget, peakMb, q.cpuSeconds,
+                q.switches, q.workers, kClassRounds, qLow, qHigh);
     std::printf("class chunk %s, half the cores busy: encoder %.0f ms, %.1f ms/token, whole %.2f s, %.2fx quiet; "
-                "%.1f CPU s, %ld context switches, %d workers at the end\n",
-                m.name, loaded.encoderMs, loaded.tokenMs, loaded.wholeSeconds,
-                loaded.wholeSeconds / quiet.wholeSeconds, loaded.cpuSeconds, loaded.switches, loaded.workers);
+                "%.1f CPU s, %ld context switches, %d workers at the end; median of %d runs, whole %.2f-%.2f s\n",
+                m.name, l.encoderMs, l.tokenMs, l.wholeSeconds, l.wholeSeconds / q.wholeSeconds, l.cpuSeconds,
+                l.switches, l.workers, kClassRounds, lLow, lHigh);
     std::fflush(stdout);
     return 0;
 }
@@ -375,9 +392,11 @@ int main(int argc, char **argv)
         const Shape &shape = kShapes[args[which + 1].toInt() % 2];
         return args.contains("--class") ? runClass(shape, threads) : runOne(shape, threads, args.contains("--encode-only"));
     }
+    // --class alone runs the class case only.
+    const bool classOnly = args.contains("--class");
     std::printf("speech engine on %d threads, %d arrays of %.0f s, %d tokens each\n", threads, kArrays, kArraySeconds,
                 kTokens);
-    {
+    if (!classOnly) {
         // The baseline: one large float product on the same pool, in GFLOPS; then the same
         // product with 8-bit weights, counted as the float operations it stands for.
         const int m = 1500, k = 1280, n = 5120;
@@ -405,10 +424,11 @@ int main(int argc, char **argv)
     }
     if (args.contains("--products"))
         return 0;
-    std::printf("%-36s %10s %10s %10s %11s %10s\n", "model", "ms/window", "GFLOPS", "ms/token", "real time",
-                "peak MB");
+    if (!classOnly)
+        std::printf("%-36s %10s %10s %10s %11s %10s\n", "model", "ms/window", "GFLOPS", "ms/token", "real time",
+                    "peak MB");
     std::fflush(stdout);
-    for (int v = 0; v < 2; ++v) {
+    for (int v = 0; v < 2 && !classOnly; ++v) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(app.applicationFilePath(), {"--variant", QString::number(v), "--threads", QString::number(threads)});

@@ -492,13 +492,15 @@ __attribute__((target("avx2,fma"))) void quantizeRowAvx2(const float *x, int in,
         q[c] = 0;
 }
 
-QuantizedInput quantizeInput(ThreadPool &pool, const float *x, int m, int in)
+QuantizedInput quantizeInput(ThreadPool &pool, const float *x, int m, int in, const RowMaker &makeRows)
 {
     QuantizedInput qi;
     qi.k2 = (in + 1) / 2 * 2;
     qi.values.resize(size_t(m) * qi.k2);
     qi.scales.resize(size_t(m));
     pool.parallelRanges(m, 16, [&](int b, int e) {
+        if (makeRows)
+            makeRows(b, e);
         for (int r = b; r < e; ++r)
             quantizeRowAvx2(x + long(r) * in, in, qi.values.data() + long(r) * qi.k2, qi.k2, &qi.scales[size_t(r)]);
     });
@@ -661,18 +663,20 @@ void int8Task(const Linear &layer, const QuantizedInput &qi, const Int8Plan &pla
     }
 }
 
-void int8Linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float *y, Activation act)
+void int8Linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float *y, Activation act,
+                const RowMaker &makeRows)
 {
-    const QuantizedInput qi = quantizeInput(pool, x, m, layer.in);
+    const QuantizedInput qi = quantizeInput(pool, x, m, layer.in, makeRows);
     const Int8Plan plan = int8Plan(pool, layer, qi.k2, m);
     pool.parallelFor(plan.tasks(), [&](int task) { int8Task(layer, qi, plan, task, m, y, act); });
 }
 
 // Several 8-bit layers over the same rows: the input is quantised once and all
 // their tasks are one parallel step.
-void int8LinearGroup(ThreadPool &pool, const std::vector<LinearTarget> &targets, const float *x, int m)
+void int8LinearGroup(ThreadPool &pool, const std::vector<LinearTarget> &targets, const float *x, int m,
+                     const RowMaker &makeRows)
 {
-    const QuantizedInput qi = quantizeInput(pool, x, m, targets.front().layer->in);
+    const QuantizedInput qi = quantizeInput(pool, x, m, targets.front().layer->in, makeRows);
     std::vector<Int8Plan> plans;
     std::vector<int> first{0};
     for (const auto &t : targets) {
@@ -714,15 +718,18 @@ void weightRow(const Linear &layer, int r, float *row)
         std::copy_n(layer.weight + long(r) * layer.in, layer.in, row);
 }
 
-void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float *y, Activation act)
+void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float *y, Activation act,
+            const RowMaker &makeRows)
 {
     const int in = layer.in, out = layer.out;
     if (m <= 0)
         return;
     if (m >= kFewRows && layer.quantized && hasAvx2()) {
-        int8Linear(pool, layer, x, m, y, act);
+        int8Linear(pool, layer, x, m, y, act, makeRows);
         return;
     }
+    if (makeRows)
+        pool.parallelRanges(m, 16, makeRows);
     if (m >= kFewRows) {
         const float *w = layer.weight;
         std::vector<float> expanded;
@@ -759,7 +766,8 @@ void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float 
     pool.parallelRanges(out, kColumnGrain, [&](int b, int e) { fewRowsRange(layer, x, m, y, act, b, e); });
 }
 
-void linearGroup(ThreadPool &pool, std::initializer_list<LinearTarget> targets, const float *x, int m)
+void linearGroup(ThreadPool &pool, std::initializer_list<LinearTarget> targets, const float *x, int m,
+                 const RowMaker &makeRows)
 {
     if (m <= 0)
         return;
@@ -769,13 +777,17 @@ void linearGroup(ThreadPool &pool, std::initializer_list<LinearTarget> targets, 
             return t.layer->quantized && t.layer->in == list.front().layer->in;
         });
         if (eightBit && !list.empty()) {
-            int8LinearGroup(pool, list, x, m);
+            int8LinearGroup(pool, list, x, m, makeRows);
             return;
         }
+        if (makeRows)
+            pool.parallelRanges(m, 16, makeRows);
         for (const auto &t : list)
             linear(pool, *t.layer, x, m, t.y);
         return;
     }
+    if (makeRows)
+        pool.parallelRanges(m, 16, makeRows);
     std::vector<int> first(list.size() + 1, 0);
     for (size_t j = 0; j < list.size(); ++j)
         first[j + 1] = first[j] + list[j].layer->out;

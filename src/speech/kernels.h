@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 namespace qs::speech {
@@ -20,18 +21,24 @@ struct Linear {
 
 enum class Activation { None, Gelu };
 
+// Writes rows [begin, end) of a product's input.
+using RowMaker = std::function<void(int begin, int end)>;
+
 // y (m x out) = act(x (m x in) W^T + b), split over the pool; BLAS runs single-threaded inside.
 // With 8-bit weights and many rows, x is quantised to 8 bits per row as well.
+// With makeRows, the rows of x are first made by it, over the pool; with 8-bit
+// weights in the same parallel step as their quantisation.
 void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float *y,
-            Activation act = Activation::None);
+            Activation act = Activation::None, const RowMaker &makeRows = {});
 
 // Several layers over the same input x (m x in): y = x W^T + b for each. With
-// a few rows of x, all their outputs are one parallel step.
+// a few rows of x, all their outputs are one parallel step. makeRows as for linear.
 struct LinearTarget {
     const Linear *layer;
     float *y;
 };
-void linearGroup(ThreadPool &pool, std::initializer_list<LinearTarget> targets, const float *x, int m);
+void linearGroup(ThreadPool &pool, std::initializer_list<LinearTarget> targets, const float *x, int m,
+                 const RowMaker &makeRows = {});
 
 // Row r of W as floats into row (in values).
 void weightRow(const Linear &layer, int r, float *row);

@@ -27,7 +27,9 @@ constexpr int kRangesPerThread = 4;
 constexpr auto kStall = std::chrono::microseconds(150);
 constexpr int kAdaptWindow = 32;    // jobs between two adjustments
 // Stalls in a window that take one worker out: a quarter of its jobs, so the
-// odd stall of a quiet machine (an interrupt, a timer) costs no worker.
+// odd stall of a quiet machine (an interrupt, a timer) costs no worker. Half
+// of the workers always stay: on a shared machine each thread of ours is a
+// share of the cores, and with fewer the short steps only get slower.
 constexpr int kStallsToShrink = kAdaptWindow / 4;
 // A job whose caller's share took this much processor time is long work (the
 // encoder's), which every worker shortens whatever the machine does: it brings
@@ -72,33 +74,41 @@ bool spinUntil(Done &&done)
 
 } // namespace
 
-struct ThreadPool::Job {
-    const std::function<void(int)> *fn = nullptr;
-    int count = 0;
-    std::atomic<int> next{0};
-    std::atomic<int> finished{0};
+// One job's place. The pool owns its slots for its whole life, so a worker may
+// look into any slot at any time; a slot is handed to a new job only while no
+// worker is inside it (users), so what a worker reads there belongs to the job
+// whose open bit it saw.
+struct alignas(64) ThreadPool::Slot {
+    std::atomic<bool> owned{false}; // a caller holds the slot for its job
+    std::atomic<int> users{0};      // workers inside the slot
+    std::atomic<const std::function<void(int)> *> fn{nullptr};
+    std::atomic<int> count{0};
+    alignas(64) std::atomic<int> next{0};
+    alignas(64) std::atomic<int> finished{0};
     std::mutex mutex;
     std::condition_variable done;
     bool waiting = false; // the caller sleeps on done, under mutex
-    std::exception_ptr error;
+    std::exception_ptr error; // under mutex
 
-    bool exhausted() const { return next.load(std::memory_order_relaxed) >= count; }
-
-    // Claims and runs indices until none is left.
-    void work()
+    // Claims and runs indices until none is left; then closes the slot's bit.
+    void work(std::atomic<uint64_t> &open, uint64_t bit)
     {
+        const int n = count.load(std::memory_order_relaxed);
+        const auto *f = fn.load(std::memory_order_relaxed);
         for (;;) {
-            const int i = next.fetch_add(1);
-            if (i >= count)
+            const int i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= n) {
+                open.fetch_and(~bit, std::memory_order_relaxed);
                 return;
+            }
             try {
-                (*fn)(i);
+                (*f)(i);
             } catch (...) {
                 std::lock_guard lock(mutex);
                 if (!error)
                     error = std::current_exception();
             }
-            if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+            if (finished.fetch_add(1, std::memory_order_acq_rel) + 1 == n) {
                 std::lock_guard lock(mutex);
                 if (waiting)
                     done.notify_all();
@@ -107,7 +117,7 @@ struct ThreadPool::Job {
     }
 };
 
-ThreadPool::ThreadPool(int threads)
+ThreadPool::ThreadPool(int threads) : slots_(new Slot[kSlots])
 {
     // The pool owns the cores; BLAS calls run on whichever of its threads makes them.
     useSingleThreadedBlas();
@@ -127,17 +137,35 @@ ThreadPool::~ThreadPool()
         t.join();
 }
 
-// The oldest job that still has indices to claim; jobs that have none leave the queue.
-std::shared_ptr<ThreadPool::Job> ThreadPool::takeJob()
+// A free slot, or none when every one holds a job.
+ThreadPool::Slot *ThreadPool::acquireSlot()
 {
-    std::lock_guard lock(mutex_);
-    while (!queue_.empty()) {
-        if (!queue_.front()->exhausted())
-            return queue_.front();
-        queue_.pop_front();
-        queued_.fetch_sub(1, std::memory_order_relaxed);
+    for (int i = 0; i < kSlots; ++i) {
+        Slot &s = slots_[size_t(i)];
+        if (s.owned.exchange(true, std::memory_order_seq_cst))
+            continue;
+        if (s.users.load(std::memory_order_seq_cst) == 0)
+            return &s;
+        s.owned.store(false, std::memory_order_release); // a late worker is still looking in
     }
     return nullptr;
+}
+
+// Joins the oldest open job; false when none is open.
+bool ThreadPool::helpOpenJob()
+{
+    const uint64_t mask = open_.load(std::memory_order_acquire);
+    if (mask == 0)
+        return false;
+    const int i = __builtin_ctzll(mask);
+    const uint64_t bit = uint64_t(1) << i;
+    Slot &s = slots_[size_t(i)];
+    s.users.fetch_add(1, std::memory_order_seq_cst);
+    // Seen again after entering: the bit now stands for a job the slot cannot leave while we are inside.
+    if (open_.load(std::memory_order_seq_cst) & bit)
+        s.work(open_, bit);
+    s.users.fetch_sub(1, std::memory_order_release);
+    return true;
 }
 
 void ThreadPool::workerLoop(int index)
@@ -145,21 +173,17 @@ void ThreadPool::workerLoop(int index)
     const auto taking = [this, index] { return index < active_.load(std::memory_order_relaxed); };
     for (;;) {
         if (taking()) {
-            if (auto job = takeJob()) {
-                job->work();
+            if (helpOpenJob())
                 continue;
-            }
-            if (spinUntil([&] { return queued_.load(std::memory_order_acquire) > 0 && taking(); }))
+            if (spinUntil([&] { return open_.load(std::memory_order_relaxed) != 0 && taking(); }))
                 continue;
         }
         std::unique_lock lock(mutex_);
         if (stopping_)
             return;
-        if (!queue_.empty() && taking())
-            continue;
-        ++sleeping_;
-        wake_.wait(lock, [&] { return stopping_ || (!queue_.empty() && taking()); });
-        --sleeping_;
+        sleeping_.fetch_add(1, std::memory_order_seq_cst);
+        wake_.wait(lock, [&] { return stopping_ || (open_.load(std::memory_order_seq_cst) != 0 && taking()); });
+        sleeping_.fetch_sub(1, std::memory_order_relaxed);
         if (stopping_)
             return;
     }
@@ -181,7 +205,7 @@ void ThreadPool::adapt(bool stalled, bool longShare)
         return;
     const int stalls = stalls_.exchange(0, std::memory_order_relaxed);
     const int active = active_.load(std::memory_order_relaxed);
-    if (stalls >= kStallsToShrink && active > 1) {
+    if (stalls >= kStallsToShrink && active > fewestWorkers()) {
         active_.store(active - 1, std::memory_order_relaxed);
     } else if (stalls == 0 && active < int(workers_.size())) {
         {
@@ -196,42 +220,49 @@ void ThreadPool::parallelFor(int n, const std::function<void(int)> &fn)
 {
     if (n <= 0)
         return;
-    if (n == 1 || workers_.empty()) {
+    Slot *slot = n == 1 || workers_.empty() ? nullptr : acquireSlot();
+    if (!slot) {
         for (int i = 0; i < n; ++i)
             fn(i);
         return;
     }
-    auto job = std::make_shared<Job>();
-    job->fn = &fn;
-    job->count = n;
+    const uint64_t bit = uint64_t(1) << (slot - slots_.get());
+    slot->fn.store(&fn, std::memory_order_relaxed);
+    slot->count.store(n, std::memory_order_relaxed);
+    slot->next.store(0, std::memory_order_relaxed);
+    slot->finished.store(0, std::memory_order_relaxed);
+    slot->waiting = false;
+    slot->error = nullptr;
     const auto posted = std::chrono::steady_clock::now();
     const auto cpuPosted = threadCpuTime();
-    int sleepers = 0;
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(job);
-        queued_.fetch_add(1, std::memory_order_release);
-        sleepers = sleeping_;
-    }
+    open_.fetch_or(bit, std::memory_order_seq_cst);
     // Spinning workers see the job by themselves; sleeping ones are woken for
     // what the spinning ones cannot cover.
+    const int sleepers = sleeping_.load(std::memory_order_seq_cst);
     const int wanted = std::min<int>(n - 1, active_.load(std::memory_order_relaxed));
-    const int spinning = int(workers_.size()) - sleepers;
-    if (sleepers > 0 && spinning < wanted)
+    if (sleepers > 0 && int(workers_.size()) - sleepers < wanted) {
+        { std::lock_guard lock(mutex_); }
         wake_.notify_all(); // one notification could reach a worker that takes no part now
-    job->work();
+    }
+    slot->work(open_, bit);
     const auto ownDone = std::chrono::steady_clock::now();
     const auto share = threadCpuTime() - cpuPosted;
-    const auto finished = [&] { return job->finished.load(std::memory_order_acquire) == n; };
+    const auto finished = [&] { return slot->finished.load(std::memory_order_acquire) == n; };
     if (!finished() && !spinUntil(finished)) {
-        std::unique_lock lock(job->mutex);
-        job->waiting = true;
-        job->done.wait(lock, finished);
+        std::unique_lock lock(slot->mutex);
+        slot->waiting = true;
+        slot->done.wait(lock, finished);
     }
     const auto own = ownDone - posted, waited = std::chrono::steady_clock::now() - ownDone;
     adapt((waited > kStall && waited > own) || own - share > kStall, share > kLongShare);
-    if (job->error)
-        std::rethrow_exception(job->error);
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(slot->mutex);
+        std::swap(error, slot->error);
+    }
+    slot->owned.store(false, std::memory_order_release);
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void ThreadPool::parallelRanges(int n, int grain, const std::function<void(int, int)> &fn)

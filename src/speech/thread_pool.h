@@ -1,8 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,9 +16,10 @@ namespace qs::speech {
 // parallelFor may be called from inside another one: the caller always works
 // on its own job too, so nested calls never wait on work nobody runs.
 //
-// Idle workers spin on a counter of queued jobs for a short while before they
+// Idle workers spin on a mask of open jobs for a short while before they
 // sleep, so the many small steps of a decoding token start on every thread at
-// once instead of waiting for sleeping threads to wake.
+// once instead of waiting for sleeping threads to wake. Finding and claiming
+// work takes no lock: a thread blocks only when it goes to sleep.
 class ThreadPool {
 public:
     explicit ThreadPool(int threads);
@@ -38,20 +40,24 @@ public:
     int activeWorkers() const { return active_.load(std::memory_order_relaxed); }
 
 private:
-    struct Job;
+    struct Slot;
+    static constexpr int kSlots = 64; // jobs open at once (nested or from several callers)
+
     void workerLoop(int index);
-    std::shared_ptr<Job> takeJob();
+    Slot *acquireSlot();
+    bool helpOpenJob();
     void adapt(bool stalled, bool longShare);
+    int fewestWorkers() const { return std::max(1, int(workers_.size()) / 2); }
 
     std::vector<std::thread> workers_;
-    std::mutex mutex_;
+    std::unique_ptr<Slot[]> slots_;
+    std::atomic<uint64_t> open_{0}; // one bit per slot whose job may have indices left
+    std::mutex mutex_;              // for sleeping and waking only
     std::condition_variable wake_;
-    std::deque<std::shared_ptr<Job>> queue_;
-    std::atomic<int> queued_{0}; // jobs in queue_, read without the lock by spinning workers
-    int sleeping_ = 0;           // workers waiting on wake_, under mutex_
-    bool stopping_ = false;
+    std::atomic<int> sleeping_{0}; // workers waiting on wake_
+    bool stopping_ = false;        // under mutex_
     // On a machine whose other work keeps taking the cores, a worker the system
-    // holds back stalls every short step; fewer workers then take part, and
+    // holds back stalls every short step; fewer workers (down to half) then take part, and
     // one more is tried whenever a run of steps went without a stall; long
     // work brings all of them back at once.
     std::atomic<int> active_{0};

@@ -291,16 +291,23 @@ std::vector<float> WhisperModel::encode(ThreadPool &pool, const float *mel, cons
     const float scale = 1.0f / std::sqrt(float(hd));
     std::vector<float> h(size_t(n) * a), q(h.size()), k(h.size()), v(h.size()), att(h.size()), tmp(h.size());
     std::vector<float> ffn(size_t(n) * dims_.audioFfn);
+    // The residual sum of a layer's MLP goes into the next layer's first step:
+    // the norm of its rows and, with 8-bit weights, their quantisation.
+    bool mlpPending = false;
+    const auto addMlp = [&](int b, int e) {
+        if (mlpPending)
+            addInPlace(x.data() + size_t(b) * a, tmp.data() + size_t(b) * a, size_t(e - b) * a);
+    };
     for (const auto &layer : encoderLayers_) {
         if (shouldStop && shouldStop())
             return {};
-        pool.parallelRanges(n, 32, [&](int b, int e) {
-            layerNorm(x.data() + size_t(b) * a, e - b, a, layer.attentionNorm.gamma, layer.attentionNorm.beta,
-                      h.data() + size_t(b) * a);
-        });
         linearGroup(pool, {{&layer.attention.query, q.data()}, {&layer.attention.key, k.data()},
                            {&layer.attention.value, v.data()}},
-                    h.data(), n);
+                    h.data(), n, [&](int b, int e) {
+                        addMlp(b, e);
+                        layerNorm(x.data() + size_t(b) * a, e - b, a, layer.attentionNorm.gamma,
+                                  layer.attentionNorm.beta, h.data() + size_t(b) * a);
+                    });
         const int qBlocks = (n + kQueryBlock - 1) / kQueryBlock;
         pool.parallelFor(heads * qBlocks, [&](int task) {
             const int head = task / qBlocks, r0 = (task % qBlocks) * kQueryBlock;
@@ -314,19 +321,17 @@ std::vector<float> WhisperModel::encode(ThreadPool &pool, const float *mel, cons
             gemmNN(rows, hd, n, scores.data(), n, v.data() + head * hd, a, att.data() + size_t(r0) * a + head * hd, a);
         });
         linear(pool, layer.attention.out, att.data(), n, tmp.data());
-        // The residual sums go over the pool too, in the same step as the norm that follows.
-        pool.parallelRanges(n, 32, [&](int b, int e) {
+        // The attention's residual sum and the norm after it are made in fc1's first step.
+        linear(pool, layer.fc1, h.data(), n, ffn.data(), Activation::Gelu, [&](int b, int e) {
             addInPlace(x.data() + size_t(b) * a, tmp.data() + size_t(b) * a, size_t(e - b) * a);
             layerNorm(x.data() + size_t(b) * a, e - b, a, layer.mlpNorm.gamma, layer.mlpNorm.beta,
                       h.data() + size_t(b) * a);
         });
-        linear(pool, layer.fc1, h.data(), n, ffn.data(), Activation::Gelu);
         linear(pool, layer.fc2, ffn.data(), n, tmp.data());
-        pool.parallelRanges(n, 32, [&](int b, int e) {
-            addInPlace(x.data() + size_t(b) * a, tmp.data() + size_t(b) * a, size_t(e - b) * a);
-        });
+        mlpPending = true;
     }
     pool.parallelRanges(n, 32, [&](int b, int e) {
+        addMlp(b, e);
         layerNorm(x.data() + size_t(b) * a, e - b, a, encoderNorm_.gamma, encoderNorm_.beta, h.data() + size_t(b) * a);
     });
     return h;

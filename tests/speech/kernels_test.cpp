@@ -86,6 +86,50 @@ TEST(SpeechKernels, ProductsMatchAPlainLoop)
     }
 }
 
+// A maker of a product's input rows, run in the product's first step, gives
+// the same rows and the same products as rows made beforehand, for float and
+// 8-bit weights, on the paths of few rows and of many.
+TEST(SpeechKernels, InputRowsMadeInTheProductsStep)
+{
+    std::mt19937 rng(5);
+    std::normal_distribution<float> normal;
+    const int in = 70, width = 333;
+    std::vector<float> w1(size_t(width) * in), b1(width);
+    for (auto *v : {&w1, &b1})
+        for (auto &e : *v)
+            e = 0.3f * normal(rng);
+    const TensorData q1 = quantizeRows(w1, {width, in});
+    ThreadPool pool(4);
+    const Linear floats{in, width, w1.data(), nullptr, nullptr, b1.data()};
+    const Linear eightBit{in, width, nullptr, q1.quantized.data(), q1.scales.data(), b1.data()};
+    for (const Linear *layer : {&floats, &eightBit})
+        for (int rows : {1, 9, 47, 60, 130}) {
+            SCOPED_TRACE(testing::Message() << (layer == &floats ? "float" : "8-bit") << ", rows " << rows);
+            std::vector<float> x(size_t(in) * rows);
+            for (auto &e : x)
+                e = normal(rng);
+            std::vector<float> hidden(size_t(width) * rows), plain(hidden.size());
+            linear(pool, *layer, x.data(), rows, hidden.data(), Activation::Gelu);
+            linear(pool, *layer, x.data(), rows, plain.data());
+
+            std::vector<float> made(x.size(), std::numeric_limits<float>::quiet_NaN()), fromMade(hidden.size());
+            linear(pool, *layer, made.data(), rows, fromMade.data(), Activation::Gelu, [&](int b, int e) {
+                std::copy(x.begin() + long(b) * in, x.begin() + long(e) * in, made.begin() + long(b) * in);
+            });
+            EXPECT_EQ(made, x);
+            EXPECT_EQ(fromMade, hidden);
+            std::vector<float> groupMade(x.size(), 0.0f), grouped(hidden.size()), groupedOther(hidden.size());
+            linearGroup(pool, {{layer, grouped.data()}, {layer, groupedOther.data()}}, groupMade.data(), rows,
+                        [&](int b, int e) {
+                            std::copy(x.begin() + long(b) * in, x.begin() + long(e) * in,
+                                      groupMade.begin() + long(b) * in);
+                        });
+            EXPECT_EQ(groupMade, x);
+            EXPECT_EQ(grouped, plain);
+            EXPECT_EQ(groupedOther, plain);
+        }
+}
+
 // Many rows against 8-bit weights take the integer path, where each input row
 // is rounded to 1023 steps of its largest magnitude: every output stays within
 // the error that rounding allows (half a step times the weights' absolute sum),

@@ -53,6 +53,41 @@ TEST(SpeechThreadPool, NestedCallsAndErrors)
     EXPECT_EQ(after.load(), 40);
 }
 
+// Several threads post jobs into one pool at once, more of them than the pool
+// keeps open at a time, some of them nested: a job's place is handed on only
+// when no late worker still looks into it, so every index of every job runs
+// exactly once.
+TEST(SpeechThreadPool, SeveralCallersAtOnce)
+{
+    ThreadPool pool(8);
+    constexpr int kCallers = 80, kJobs = 60;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back([&, c] {
+            for (int job = 0; job < kJobs; ++job) {
+                constexpr int kSizes[] = {2, 3, 17, 64, 200};
+                const int n = kSizes[(c + job) % 5];
+                std::vector<std::atomic<int>> runs(static_cast<size_t>(n));
+                pool.parallelFor(n, [&](int i) {
+                    runs[size_t(i)].fetch_add(1);
+                    if (job % 7 == 0 && i % 16 == 0) {
+                        std::atomic<int> inner{0};
+                        pool.parallelFor(9, [&](int k) { inner += k + 1; });
+                        if (inner.load() != 45)
+                            ++wrong;
+                    }
+                });
+                for (auto &r : runs)
+                    if (r.load() != 1)
+                        ++wrong;
+            }
+        });
+    for (auto &t : callers)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 // Ranges cover [0, n) without gaps or overlaps, at most four per thread and
 // none shorter than the grain unless n itself is.
 TEST(SpeechThreadPool, RangesCoverTheWholeSpan)
@@ -84,7 +119,7 @@ TEST(SpeechThreadPool, RangesCoverTheWholeSpan)
 }
 
 // Workers that keep a job waiting after the caller has finished its share take
-// fewer part; once the jobs run smoothly again, all of them come back, and long
+// fewer part, down to half of them; once the jobs run smoothly again, all of them come back, and long
 // work brings them back at once.
 TEST(SpeechThreadPool, StallingWorkersAreTakenOutAndComeBack)
 {
@@ -126,6 +161,25 @@ TEST(SpeechThreadPool, StallingWorkersAreTakenOutAndComeBack)
         }
     });
     EXPECT_EQ(pool.activeWorkers(), 3);
+
+    // However long the stalls go on, half of the workers stay.
+    ThreadPool wide(8);
+    const auto stallWide = [&](int jobs) {
+        for (int job = 0; job < jobs; ++job) {
+            std::atomic<bool> slept{false};
+            wide.parallelFor(16, [&](int) {
+                if (std::this_thread::get_id() != caller && !slept.exchange(true))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+                while (std::chrono::steady_clock::now() < until) {
+                }
+            });
+        }
+    };
+    stallWide(400);
+    EXPECT_EQ(wide.activeWorkers(), 3);
+    stallWide(200);
+    EXPECT_EQ(wide.activeWorkers(), 3);
 
     // Every index still runs once.
     std::vector<std::atomic<int>> runs(100);
