@@ -4,11 +4,16 @@
 #include "design/metrics.h"
 #include "design/reduce_motion.h"
 #include "design/shape.h"
+#include "design/type_style.h"
+#include "ui/kit/face_cache.h"
 #include "ui/kit/text.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
+
+#include <cmath>
 
 namespace qs {
 
@@ -52,7 +57,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        card_->paintOverlay(painter, card_->faceRect().translated(card_->faceOffset()));
+        const auto paint = [this](QPainter &p) {
+            card_->paintOverlay(p, card_->faceRect().translated(card_->faceOffset()));
+        };
+        if (!card_->paintCached(painter, card_->over_, size(), paint))
+            paint(painter);
     }
 
 private:
@@ -72,6 +81,70 @@ MediaCard::MediaCard(QWidget *picture, QWidget *parent)
         placeChildren();
         update();
     });
+}
+
+MediaCard::~MediaCard()
+{
+    FaceCache::shared().remove(under_.id);
+    FaceCache::shared().remove(over_.id);
+}
+
+void MediaCard::setFaceCached(bool cached)
+{
+    if (cached == faceCached_)
+        return;
+    faceCached_ = cached;
+    if (cached) {
+        under_.id = FaceCache::shared().newId();
+        over_.id = FaceCache::shared().newId();
+    } else {
+        FaceCache::shared().remove(under_.id);
+        FaceCache::shared().remove(over_.id);
+    }
+}
+
+void MediaCard::invalidateFace()
+{
+    ++generation_;
+    update();
+    overlay_->update();
+}
+
+bool MediaCard::paintCached(QPainter &painter, CachedFace &face, QSize size,
+                            const std::function<void(QPainter &)> &paint) const
+{
+    if (!faceCached_ || size.isEmpty() || !painter.paintEngine() ||
+        painter.paintEngine()->type() != QPaintEngine::Raster || painter.opacity() != 1 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    // A copy is exact only where the face's pixels land on whole device
+    // pixels at one scale.
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxScale || t.m11() != t.m22() || t.m11() <= 0 || t.dx() != std::round(t.dx()) ||
+        t.dy() != std::round(t.dy()))
+        return false;
+    const double ratio = t.m11();
+    const FaceKey key{size, ratio, faceOffset(), isHovered(), typeScale(this), generation_};
+    std::optional<QPixmap> pixmap;
+    if (face.key == key)
+        pixmap = FaceCache::shared().find(face.id);
+    if (!pixmap) {
+        QPixmap drawn(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))));
+        if (drawn.isNull())
+            return false;
+        drawn.setDevicePixelRatio(ratio);
+        drawn.fill(Qt::transparent);
+        QPainter inner(&drawn);
+        inner.setRenderHints(painter.renderHints());
+        inner.setFont(painter.font());
+        paint(inner);
+        inner.end();
+        FaceCache::shared().insert(face.id, drawn);
+        face.key = key;
+        pixmap = std::move(drawn);
+    }
+    painter.drawPixmap(QPointF(0, 0), *pixmap);
+    return true;
 }
 
 QMarginsF MediaCard::faceMargins()
@@ -133,6 +206,12 @@ void MediaCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (!paintCached(painter, under_, size(), [this](QPainter &p) { paintUnder(p); }))
+        paintUnder(painter);
+}
+
+void MediaCard::paintUnder(QPainter &painter) const
+{
     const QRectF rest = faceRect();
     shadow_.paintShadow(painter, rest);
     painter.fillPath(roundedRectPath(rest.translated(faceOffset()), kCornerRadius, CornerStyle::continuous),

@@ -6,8 +6,11 @@
 #include <QFont>
 #include <QPainterPath>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 class QPainter;
 
@@ -35,8 +38,17 @@ public:
     // The face's outline where it is drawn now; the pointer's shape.
     QPainterPath hitShape() const;
 
+    ~MediaCard() override;
+
 protected:
     MediaCard(QWidget *picture, QWidget *parent);
+
+    // Keeps the card's own drawing, under and over the picture, as pixmaps
+    // painted again only when the size, pixel ratio, type scale, lift or
+    // hover change, or after invalidateFace(); the picture still paints itself.
+    void setFaceCached(bool cached);
+    // The drawing of paintOverlay() changed: paint it anew.
+    void invalidateFace();
 
     // Room kept round the face for lift and shadow.
     static QMarginsF faceMargins();
@@ -55,8 +67,30 @@ protected:
 
 private:
     class Overlay;
+    struct FaceKey {
+        QSize size;
+        double ratio = 0;
+        QPointF offset;
+        bool hovered = false;
+        double typeScale = 0;
+        quint64 generation = 0;
+        friend bool operator==(const FaceKey &, const FaceKey &) = default;
+    };
+    struct CachedFace {
+        quint64 id = 0;
+        FaceKey key;
+    };
     void hoverChanged(bool hovering);
+    void paintUnder(QPainter &painter) const;
+    // Paints through face's pixmap when the painter takes an exact copy of
+    // it; false (nothing painted) when it does not.
+    bool paintCached(QPainter &painter, CachedFace &face, QSize size,
+                     const std::function<void(QPainter &)> &paint) const;
 
+    bool faceCached_ = false;
+    quint64 generation_ = 0;
+    mutable CachedFace under_;
+    mutable CachedFace over_;
     QPointer<QWidget> picture_;
     Overlay *overlay_;
     HardShadowModifier shadow_;
