@@ -39,7 +39,7 @@ namespace {
 
 constexpr int kMenuInset = 8;
 // How much lower than the window's thread the stills are read.
-constexpr int kStillNice = 10;
+constexpr int kStillNice = 19;
 
 // Reads a card's still on the still pool, below the window's priority (the
 // decoder's own threads inherit it), so reading never takes a core from a
