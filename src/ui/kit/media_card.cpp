@@ -57,11 +57,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        const auto paint = [this](QPainter &p) {
-            card_->paintOverlay(p, card_->faceRect().translated(card_->faceOffset()));
-        };
-        if (!card_->paintCached(painter, card_->over_, size(), paint))
-            paint(painter);
+        if (const auto ratio = card_->cacheRatio(painter))
+            card_->paintFace(painter, *ratio);
+        else
+            card_->paintOverlay(painter, card_->faceRect().translated(card_->faceOffset()));
     }
 
 private:
@@ -83,24 +82,17 @@ MediaCard::MediaCard(QWidget *picture, QWidget *parent)
     });
 }
 
-MediaCard::~MediaCard()
-{
-    FaceCache::shared().remove(under_.id);
-    FaceCache::shared().remove(over_.id);
-}
+MediaCard::~MediaCard() { FaceCache::shared().remove(faceId_); }
 
 void MediaCard::setFaceCached(bool cached)
 {
     if (cached == faceCached_)
         return;
     faceCached_ = cached;
-    if (cached) {
-        under_.id = FaceCache::shared().newId();
-        over_.id = FaceCache::shared().newId();
-    } else {
-        FaceCache::shared().remove(under_.id);
-        FaceCache::shared().remove(over_.id);
-    }
+    FaceCache::shared().remove(faceId_);
+    faceId_ = cached ? FaceCache::shared().newId() : 0;
+    update();
+    overlay_->update();
 }
 
 void MediaCard::invalidateFace()
@@ -110,41 +102,61 @@ void MediaCard::invalidateFace()
     overlay_->update();
 }
 
-bool MediaCard::paintCached(QPainter &painter, CachedFace &face, QSize size,
-                            const std::function<void(QPainter &)> &paint) const
+std::optional<double> MediaCard::cacheRatio(const QPainter &painter) const
 {
-    if (!faceCached_ || size.isEmpty() || !painter.paintEngine() ||
-        painter.paintEngine()->type() != QPaintEngine::Raster || painter.opacity() != 1 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
-    // A copy is exact only where the face's pixels land on whole device
-    // pixels at one scale.
+    if (!faceCached_ || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster ||
+        painter.opacity() != 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    // A copy is exact only where its pixels land on whole device pixels at one scale.
     const QTransform t = painter.deviceTransform();
     if (t.type() > QTransform::TxScale || t.m11() != t.m22() || t.m11() <= 0 || t.dx() != std::round(t.dx()) ||
         t.dy() != std::round(t.dy()))
-        return false;
-    const double ratio = t.m11();
-    const FaceKey key{size, ratio, faceOffset(), isHovered(), typeScale(this), generation_};
-    std::optional<QPixmap> pixmap;
-    if (face.key == key)
-        pixmap = FaceCache::shared().find(face.id);
-    if (!pixmap) {
-        QPixmap drawn(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))));
-        if (drawn.isNull())
-            return false;
+        return std::nullopt;
+    return t.m11();
+}
+
+QRegion MediaCard::pictureArea() const
+{
+    if (!picture_ || picture_->isHidden())
+        return {};
+    const QRegion mask = picture_->mask();
+    return mask.isEmpty() ? QRegion(picture_->geometry()) : mask.translated(picture_->pos());
+}
+
+void MediaCard::paintFaceDrawing(QPainter &painter, const QRegion &picture) const
+{
+    // What lies under the picture is drawn after it, round it: the picture covers the rest.
+    painter.save();
+    painter.setClipRegion(QRegion(rect()) - picture, Qt::IntersectClip);
+    paintUnder(painter);
+    painter.restore();
+    paintOverlay(painter, faceRect().translated(faceOffset()));
+}
+
+void MediaCard::paintFace(QPainter &painter, double ratio) const
+{
+    const FaceKey key{size(), ratio, faceOffset(), isHovered(), typeScale(this), pictureArea(), generation_};
+    std::optional<QPixmap> face;
+    if (faceKey_ == key)
+        face = FaceCache::shared().find(faceId_);
+    if (!face) {
+        QPixmap drawn(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
+        if (drawn.isNull()) {
+            paintFaceDrawing(painter, key.picture);
+            return;
+        }
         drawn.setDevicePixelRatio(ratio);
         drawn.fill(Qt::transparent);
         QPainter inner(&drawn);
         inner.setRenderHints(painter.renderHints());
         inner.setFont(painter.font());
-        paint(inner);
+        paintFaceDrawing(inner, key.picture);
         inner.end();
-        FaceCache::shared().insert(face.id, drawn);
-        face.key = key;
-        pixmap = std::move(drawn);
+        FaceCache::shared().insert(faceId_, drawn);
+        faceKey_ = key;
+        face = std::move(drawn);
     }
-    painter.drawPixmap(QPointF(0, 0), *pixmap);
-    return true;
+    painter.drawPixmap(QPointF(0, 0), *face);
 }
 
 QMarginsF MediaCard::faceMargins()
@@ -206,7 +218,8 @@ void MediaCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!paintCached(painter, under_, size(), [this](QPainter &p) { paintUnder(p); }))
+    // A cached face is painted whole by the overlay, over the picture.
+    if (!cacheRatio(painter))
         paintUnder(painter);
 }
 

@@ -6,11 +6,12 @@
 #include <QFont>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 #include <QSize>
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -43,9 +44,10 @@ public:
 protected:
     MediaCard(QWidget *picture, QWidget *parent);
 
-    // Keeps the card's own drawing, under and over the picture, as pixmaps
-    // painted again only when the size, pixel ratio, type scale, lift or
-    // hover change, or after invalidateFace(); the picture still paints itself.
+    // Keeps the card's own drawing, under and over the picture, as one
+    // pixmap painted again only when the size, pixel ratio, type scale, lift
+    // or hover change, or after invalidateFace(). The picture still paints
+    // itself and must cover its area: what lies under it is left out.
     void setFaceCached(bool cached);
     // The drawing of paintOverlay() changed: paint it anew.
     void invalidateFace();
@@ -73,24 +75,25 @@ private:
         QPointF offset;
         bool hovered = false;
         double typeScale = 0;
+        QRegion picture;
         quint64 generation = 0;
         friend bool operator==(const FaceKey &, const FaceKey &) = default;
     };
-    struct CachedFace {
-        quint64 id = 0;
-        FaceKey key;
-    };
     void hoverChanged(bool hovering);
     void paintUnder(QPainter &painter) const;
-    // Paints through face's pixmap when the painter takes an exact copy of
-    // it; false (nothing painted) when it does not.
-    bool paintCached(QPainter &painter, CachedFace &face, QSize size,
-                     const std::function<void(QPainter &)> &paint) const;
+    // The device pixels per point when the painter takes an exact copy of
+    // the cached face; none when the card must be drawn as it is.
+    std::optional<double> cacheRatio(const QPainter &painter) const;
+    // Where the picture shows, in card coordinates.
+    QRegion pictureArea() const;
+    // Everything but the picture, under and over it, from the cached face.
+    void paintFace(QPainter &painter, double ratio) const;
+    void paintFaceDrawing(QPainter &painter, const QRegion &picture) const;
 
     bool faceCached_ = false;
+    quint64 faceId_ = 0;
     quint64 generation_ = 0;
-    mutable CachedFace under_;
-    mutable CachedFace over_;
+    mutable FaceKey faceKey_;
     QPointer<QWidget> picture_;
     Overlay *overlay_;
     HardShadowModifier shadow_;

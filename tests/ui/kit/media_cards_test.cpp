@@ -306,7 +306,7 @@ TEST(LectureCard, ACardGoneTakesItsFacesFromTheSharedCache)
                          plainPicture(Qt::white));
         card.resize(286, card.heightForWidth(286));
         cardPicture(card, 1);
-        EXPECT_EQ(FaceCache::shared().count(), before + 2);
+        EXPECT_EQ(FaceCache::shared().count(), before + 1);
     }
     EXPECT_EQ(FaceCache::shared().count(), before);
 }
