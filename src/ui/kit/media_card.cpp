@@ -133,30 +133,39 @@ void MediaCard::paintFaceDrawing(QPainter &painter, const QRegion &picture) cons
     paintOverlay(painter, faceRect().translated(faceOffset()));
 }
 
-void MediaCard::paintFace(QPainter &painter, double ratio) const
+std::optional<QPixmap> MediaCard::cachedFace(double ratio) const
 {
     const FaceKey key{size(), ratio, faceOffset(), isHovered(), typeScale(this), pictureArea(), generation_};
-    std::optional<QPixmap> face;
     if (faceKey_ == key)
-        face = FaceCache::shared().find(faceId_);
-    if (!face) {
-        QPixmap drawn(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
-        if (drawn.isNull()) {
-            paintFaceDrawing(painter, key.picture);
-            return;
-        }
-        drawn.setDevicePixelRatio(ratio);
-        drawn.fill(Qt::transparent);
-        QPainter inner(&drawn);
-        inner.setRenderHints(painter.renderHints());
-        inner.setFont(painter.font());
-        paintFaceDrawing(inner, key.picture);
-        inner.end();
-        FaceCache::shared().insert(faceId_, drawn);
-        faceKey_ = key;
-        face = std::move(drawn);
-    }
-    painter.drawPixmap(QPointF(0, 0), *face);
+        if (auto face = FaceCache::shared().find(faceId_))
+            return face;
+    QPixmap drawn(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
+    if (drawn.isNull())
+        return std::nullopt;
+    drawn.setDevicePixelRatio(ratio);
+    drawn.fill(Qt::transparent);
+    QPainter inner(&drawn);
+    inner.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    inner.setFont(overlay_->font());
+    paintFaceDrawing(inner, key.picture);
+    inner.end();
+    FaceCache::shared().insert(faceId_, drawn);
+    faceKey_ = key;
+    return drawn;
+}
+
+void MediaCard::paintFace(QPainter &painter, double ratio) const
+{
+    if (const auto face = cachedFace(ratio))
+        painter.drawPixmap(QPointF(0, 0), *face);
+    else
+        paintFaceDrawing(painter, pictureArea());
+}
+
+void MediaCard::prepareFace(double ratio) const
+{
+    if (faceCached_ && !size().isEmpty())
+        cachedFace(ratio);
 }
 
 QMarginsF MediaCard::faceMargins()

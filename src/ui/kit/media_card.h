@@ -38,6 +38,9 @@ public:
     QRectF faceRect() const;
     // The face's outline where it is drawn now; the pointer's shape.
     QPainterPath hitShape() const;
+    // Paints a cached face at ratio device pixels a point ahead of its first
+    // showing, so that frame only copies it.
+    void prepareFace(double ratio) const;
 
     ~MediaCard() override;
 
@@ -86,6 +89,9 @@ private:
     std::optional<double> cacheRatio(const QPainter &painter) const;
     // Where the picture shows, in card coordinates.
     QRegion pictureArea() const;
+    // The face at ratio, painted anew when what it shows changed; none when
+    // no pixmap can be made.
+    std::optional<QPixmap> cachedFace(double ratio) const;
     // Everything but the picture, under and over it, from the cached face.
     void paintFace(QPainter &painter, double ratio) const;
     void paintFaceDrawing(QPainter &painter, const QRegion &picture) const;

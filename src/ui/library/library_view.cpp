@@ -343,6 +343,9 @@ QWidget *LibraryView::buildGrid()
     list->addStretch(1);
     scroll_->setWidget(inner);
     grid_->setScrollArea(scroll_);
+    grid_->setPrepare([](QWidget *cell) {
+        static_cast<LibraryCell *>(cell)->card()->prepareFace(cell->devicePixelRatioF());
+    });
     column->addWidget(scroll_, 1);
     return page;
 }
