@@ -20,6 +20,7 @@ LazyGrid::LazyGrid(Layout layout, Make make, QWidget *parent)
 void LazyGrid::setScrollArea(QScrollArea *area)
 {
     area_ = area;
+    viewport_ = area->viewport();
     connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyGrid::place);
     area->viewport()->installEventFilter(this);
 }
@@ -92,7 +93,8 @@ void LazyGrid::showEvent(QShowEvent *event)
 
 bool LazyGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (area_ && watched == area_->viewport() && event->type() == QEvent::Resize)
+    // By the view alone: the scroll area may be part way through its destruction.
+    if (viewport_ && watched == viewport_ && event->type() == QEvent::Resize)
         place();
     return QWidget::eventFilter(watched, event);
 }

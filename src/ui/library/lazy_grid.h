@@ -79,6 +79,7 @@ private:
     QStringList keys_;
     QHash<QString, QWidget *> cells_;
     QPointer<QScrollArea> area_;
+    QPointer<QWidget> viewport_;
 };
 
 } // namespace qs
