@@ -39,6 +39,7 @@ LectureCard::LectureCard(Content content, QWidget *thumbnail, QWidget *parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(accessibleLabel(content_));
+    setFaceCached(true);
 }
 
 void LectureCard::setContent(const Content &content)
@@ -48,9 +49,7 @@ void LectureCard::setContent(const Content &content)
     content_ = content;
     setAccessibleName(accessibleLabel(content_));
     updateGeometry();
-    update();
-    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        child->update();
+    invalidateFace();
 }
 
 QFont LectureCard::titleFont() const { return textStyle(TypeStyle::bodySemibold, typeScale(this)); }

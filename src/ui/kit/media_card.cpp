@@ -4,11 +4,16 @@
 #include "design/metrics.h"
 #include "design/reduce_motion.h"
 #include "design/shape.h"
+#include "design/type_style.h"
+#include "ui/kit/face_cache.h"
 #include "ui/kit/text.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
+
+#include <cmath>
 
 namespace qs {
 
@@ -52,7 +57,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        card_->paintOverlay(painter, card_->faceRect().translated(card_->faceOffset()));
+        if (const auto ratio = card_->cacheRatio(painter))
+            card_->paintFace(painter, *ratio);
+        else
+            card_->paintOverlay(painter, card_->faceRect().translated(card_->faceOffset()));
     }
 
 private:
@@ -72,6 +80,92 @@ MediaCard::MediaCard(QWidget *picture, QWidget *parent)
         placeChildren();
         update();
     });
+}
+
+MediaCard::~MediaCard() { FaceCache::shared().remove(faceId_); }
+
+void MediaCard::setFaceCached(bool cached)
+{
+    if (cached == faceCached_)
+        return;
+    faceCached_ = cached;
+    FaceCache::shared().remove(faceId_);
+    faceId_ = cached ? FaceCache::shared().newId() : 0;
+    update();
+    overlay_->update();
+}
+
+void MediaCard::invalidateFace()
+{
+    ++generation_;
+    update();
+    overlay_->update();
+}
+
+std::optional<double> MediaCard::cacheRatio(const QPainter &painter) const
+{
+    if (!faceCached_ || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster ||
+        painter.opacity() != 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    // A copy is exact only where its pixels land on whole device pixels at one scale.
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxScale || t.m11() != t.m22() || t.m11() <= 0 || t.dx() != std::round(t.dx()) ||
+        t.dy() != std::round(t.dy()))
+        return std::nullopt;
+    return t.m11();
+}
+
+QRegion MediaCard::pictureArea() const
+{
+    if (!picture_ || picture_->isHidden())
+        return {};
+    const QRegion mask = picture_->mask();
+    return mask.isEmpty() ? QRegion(picture_->geometry()) : mask.translated(picture_->pos());
+}
+
+void MediaCard::paintFaceDrawing(QPainter &painter, const QRegion &picture) const
+{
+    // What lies under the picture is drawn after it, round it: the picture covers the rest.
+    painter.save();
+    painter.setClipRegion(QRegion(rect()) - picture, Qt::IntersectClip);
+    paintUnder(painter);
+    painter.restore();
+    paintOverlay(painter, faceRect().translated(faceOffset()));
+}
+
+std::optional<QPixmap> MediaCard::cachedFace(double ratio) const
+{
+    const FaceKey key{size(), ratio, faceOffset(), isHovered(), typeScale(this), pictureArea(), generation_};
+    if (faceKey_ == key)
+        if (auto face = FaceCache::shared().find(faceId_))
+            return face;
+    QPixmap drawn(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
+    if (drawn.isNull())
+        return std::nullopt;
+    drawn.setDevicePixelRatio(ratio);
+    drawn.fill(Qt::transparent);
+    QPainter inner(&drawn);
+    inner.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    inner.setFont(overlay_->font());
+    paintFaceDrawing(inner, key.picture);
+    inner.end();
+    FaceCache::shared().insert(faceId_, drawn);
+    faceKey_ = key;
+    return drawn;
+}
+
+void MediaCard::paintFace(QPainter &painter, double ratio) const
+{
+    if (const auto face = cachedFace(ratio))
+        painter.drawPixmap(QPointF(0, 0), *face);
+    else
+        paintFaceDrawing(painter, pictureArea());
+}
+
+void MediaCard::prepareFace(double ratio) const
+{
+    if (faceCached_ && !size().isEmpty())
+        cachedFace(ratio);
 }
 
 QMarginsF MediaCard::faceMargins()
@@ -133,6 +227,13 @@ void MediaCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A cached face is painted whole by the overlay, over the picture.
+    if (!cacheRatio(painter))
+        paintUnder(painter);
+}
+
+void MediaCard::paintUnder(QPainter &painter) const
+{
     const QRectF rest = faceRect();
     shadow_.paintShadow(painter, rest);
     painter.fillPath(roundedRectPath(rest.translated(faceOffset()), kCornerRadius, CornerStyle::continuous),

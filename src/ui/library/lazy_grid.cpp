@@ -20,6 +20,7 @@ LazyGrid::LazyGrid(Layout layout, Make make, QWidget *parent)
 void LazyGrid::setScrollArea(QScrollArea *area)
 {
     area_ = area;
+    viewport_ = area->viewport();
     connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyGrid::place);
     area->viewport()->installEventFilter(this);
 }
@@ -92,9 +93,49 @@ void LazyGrid::showEvent(QShowEvent *event)
 
 bool LazyGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (area_ && watched == area_->viewport() && event->type() == QEvent::Resize)
+    // By the view alone: the scroll area may be part way through its destruction.
+    if (viewport_ && watched == viewport_ && event->type() == QEvent::Resize)
         place();
     return QWidget::eventFilter(watched, event);
+}
+
+LazyGrid::Rows LazyGrid::rows(double pitch) const
+{
+    const int count = int(keys_.size());
+    if (!area_ || pitch <= 0)
+        return {0, count, 0, count, 0, count};
+    // Rows within one view's height above and below what shows are made, and
+    // dropped beyond three, so a long scroll keeps few widgets.
+    const QWidget *viewport = area_->viewport();
+    const int shownTop = -mapTo(area_->widget(), QPoint(0, 0)).y() + area_->verticalScrollBar()->value();
+    const int shownBottom = shownTop + viewport->height();
+    const int margin = viewport->height();
+    return {std::max(0, int(std::floor(shownTop / pitch))),
+            int(std::ceil(shownBottom / pitch)),
+            std::max(0, int(std::floor((shownTop - margin) / pitch))),
+            int(std::ceil((shownBottom + margin) / pitch)),
+            int(std::floor((shownTop - 3 * margin) / pitch)),
+            int(std::ceil((shownBottom + 3 * margin) / pitch))};
+}
+
+QWidget *LazyGrid::make(int index)
+{
+    QWidget *cell = make_(keys_.at(index), this);
+    cells_.insert(keys_.at(index), cell);
+    cell->show();
+    return cell;
+}
+
+void LazyGrid::setCellGeometry(QWidget *cell, int index) const
+{
+    const int columns = columnCount(width());
+    const double column = columnWidth(width());
+    const double slot = std::max(0.0, (width() - layout_.columnSpacing * (columns - 1)) / columns);
+    const int height = cellHeight(column);
+    const double pitch = height + layout_.rowSpacing;
+    const int row = index / columns;
+    const double x = (index % columns) * (slot + layout_.columnSpacing) + (layout_.centred ? (slot - column) / 2 : 0);
+    cell->setGeometry(QRect(int(std::round(x)), int(std::round(row * pitch)), int(std::round(column)), height));
 }
 
 void LazyGrid::place()
@@ -102,53 +143,64 @@ void LazyGrid::place()
     if (keys_.isEmpty())
         return;
     // The first cell is always made: it gives every row its height.
-    if (!cells_.contains(keys_.first())) {
-        QWidget *first = make_(keys_.first(), this);
-        cells_.insert(keys_.first(), first);
-        first->show();
-    }
+    if (!cells_.contains(keys_.first()))
+        make(0);
     const int columns = columnCount(width());
-    const double column = columnWidth(width());
-    const double slot = std::max(0.0, (width() - layout_.columnSpacing * (columns - 1)) / columns);
-    const int height = cellHeight(column);
-    const double pitch = height + layout_.rowSpacing;
-
-    // Cells are made for the rows within one view's height above and below
-    // what shows, and dropped beyond three, so a long scroll keeps few widgets.
-    int firstRow = 0;
-    int lastRow = int(keys_.size());
-    int keepFirst = 0;
-    int keepLast = int(keys_.size());
-    if (area_) {
-        const QWidget *viewport = area_->viewport();
-        const int shownTop = -mapTo(area_->widget(), QPoint(0, 0)).y() + area_->verticalScrollBar()->value();
-        const int margin = viewport->height();
-        if (pitch > 0) {
-            firstRow = std::max(0, int(std::floor((shownTop - margin) / pitch)));
-            lastRow = int(std::ceil((shownTop + viewport->height() + margin) / pitch));
-            keepFirst = int(std::floor((shownTop - 3 * margin) / pitch));
-            keepLast = int(std::ceil((shownTop + viewport->height() + 3 * margin) / pitch));
-        }
-    }
+    const double pitch = cellHeight(columnWidth(width())) + layout_.rowSpacing;
+    const Rows near = rows(pitch);
+    bool ahead = false;
     for (int i = 0; i < keys_.size(); ++i) {
         const int row = i / columns;
-        const int col = i % columns;
         QWidget *cell = cells_.value(keys_.at(i));
-        if (cell && i > 0 && (row < keepFirst || row > keepLast)) {
+        if (cell && i > 0 && (row < near.keepFirst || row > near.keepLast)) {
             delete cell;
             cells_.remove(keys_.at(i));
             continue;
         }
         if (!cell) {
-            if (row < firstRow || row > lastRow)
+            if (row >= near.nearFirst && row <= near.nearLast && (row < near.shownFirst || row > near.shownLast))
+                ahead = true;
+            if (row < near.shownFirst || row > near.shownLast)
                 continue;
-            cell = make_(keys_.at(i), this);
-            cells_.insert(keys_.at(i), cell);
-            cell->show();
+            cell = make(i);
         }
-        const double x = col * (slot + layout_.columnSpacing) + (layout_.centred ? (slot - column) / 2 : 0);
-        cell->setGeometry(QRect(int(std::round(x)), int(std::round(row * pitch)), int(std::round(column)), height));
+        setCellGeometry(cell, i);
     }
+    if (ahead && !aheadQueued_) {
+        aheadQueued_ = true;
+        QMetaObject::invokeMethod(this, &LazyGrid::makeAhead, Qt::QueuedConnection);
+    }
+}
+
+void LazyGrid::makeAhead()
+{
+    aheadQueued_ = false;
+    if (keys_.isEmpty())
+        return;
+    const int columns = columnCount(width());
+    const double pitch = cellHeight(columnWidth(width())) + layout_.rowSpacing;
+    const Rows near = rows(pitch);
+    // Nearest first; of two as near, the one below.
+    int chosen = -1;
+    int distance = 0;
+    for (int i = 0; i < keys_.size(); ++i) {
+        const int row = i / columns;
+        if (row < near.nearFirst || row > near.nearLast || cells_.contains(keys_.at(i)))
+            continue;
+        const int away = row > near.shownLast ? row - near.shownLast : near.shownFirst - row;
+        if (chosen < 0 || away < distance || (away == distance && row > near.shownLast)) {
+            chosen = i;
+            distance = away;
+        }
+    }
+    if (chosen < 0)
+        return;
+    QWidget *cell = make(chosen);
+    setCellGeometry(cell, chosen);
+    if (prepare_)
+        prepare_(cell);
+    aheadQueued_ = true;
+    QMetaObject::invokeMethod(this, &LazyGrid::makeAhead, Qt::QueuedConnection);
 }
 
 } // namespace qs

@@ -14,8 +14,10 @@ namespace qs {
 
 // A grid of adaptive columns, as many as fit at the least width, that makes
 // a cell only when its row comes near the scroll area's view and drops it once
-// it is far away. Cells are kept by key, so a new list of keys moves, adds and
-// drops cells without making the kept ones again. Every cell is as high as the
+// it is far away. Cells of rows that show are made at once; those of the rows
+// near them one per event-loop turn, nearest first, so a scroll frame makes
+// few. Cells are kept by key, so a new list of keys moves, adds and drops
+// cells without making the kept ones again. Every cell is as high as the
 // first one at the column width, which is always made.
 class LazyGrid : public QWidget {
     Q_OBJECT
@@ -28,11 +30,14 @@ public:
         bool centred = true; // else cells sit at the leading edge of their column
     };
     using Make = std::function<QWidget *(const QString &key, QWidget *parent)>;
+    // Called on a cell made ahead of its row showing, once it has its place.
+    using Prepare = std::function<void(QWidget *cell)>;
 
     LazyGrid(Layout layout, Make make, QWidget *parent = nullptr);
 
     // The scroll area whose view decides which rows are made.
     void setScrollArea(QScrollArea *area);
+    void setPrepare(Prepare prepare) { prepare_ = std::move(prepare); }
     void setKeys(const QStringList &keys);
     const QStringList &keys() const { return keys_; }
     // The cell of a key, or null while it is not made (or no longer).
@@ -53,14 +58,28 @@ protected:
 
 private:
     int cellHeight(double width) const;
-    // Makes the cells of the rows near the view and places every made cell.
+    // Makes the cells of the rows that show, places every made cell and
+    // queues the making of those near the view.
     void place();
+    // Makes the missing cell nearest the view among the rows near it.
+    void makeAhead();
+    struct Rows {
+        int shownFirst, shownLast; // made at once
+        int nearFirst, nearLast;   // made one a turn
+        int keepFirst, keepLast;   // dropped beyond
+    };
+    Rows rows(double pitch) const;
+    QWidget *make(int index);
+    void setCellGeometry(QWidget *cell, int index) const;
 
     Layout layout_;
     Make make_;
+    Prepare prepare_;
+    bool aheadQueued_ = false;
     QStringList keys_;
     QHash<QString, QWidget *> cells_;
     QPointer<QScrollArea> area_;
+    QPointer<QWidget> viewport_;
 };
 
 } // namespace qs

@@ -26,13 +26,33 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace qs {
 
 namespace {
 
 constexpr int kMenuInset = 8;
+// How much lower than the window's thread the stills are read.
+constexpr int kStillNice = 19;
+
+// Reads a card's still on the still pool, below the window's priority (the
+// decoder's own threads inherit it), so reading never takes a core from a
+// frame; nothing when the card went away before its turn came.
+StillLoader cardStillLoader(std::shared_ptr<const std::atomic_bool> shown)
+{
+    return [shown = std::move(shown)](const QString &movie) {
+        if (!*shown)
+            return QImage();
+        ::setpriority(PRIO_PROCESS, id_t(::gettid()), kStillNice);
+        return loadStill(movie);
+    };
+}
 
 // A symbol drawn at a fixed size in a colour.
 class SymbolView : public QWidget {
@@ -104,7 +124,8 @@ LibraryCell::LibraryCell(AppModel &model, const Lecture &lecture, QWidget *paren
     : QAbstractButton(parent), model_(model), lecture_(lecture)
 {
     setFocusPolicy(Qt::TabFocus);
-    card_ = new LectureCard({}, new LectureThumbnail(lecture.topic, false, lecture.movieURL()), this);
+    auto *picture = new LectureThumbnail(lecture.topic, false, lecture.movieURL(), nullptr, cardStillLoader(shown_));
+    card_ = new LectureCard({}, picture, this);
     // Filled as it opens, for the lecture as it is then.
     menu_ = new QMenu(this);
     connect(menu_, &QMenu::aboutToShow, this, &LibraryCell::fillMenu);
@@ -112,6 +133,8 @@ LibraryCell::LibraryCell(AppModel &model, const Lecture &lecture, QWidget *paren
     connect(this, &QAbstractButton::clicked, this, [this] { model_.open(lecture_, DetailTab::notes); });
     setLecture(lecture);
 }
+
+LibraryCell::~LibraryCell() { *shown_ = false; }
 
 void LibraryCell::setLecture(const Lecture &lecture)
 {
@@ -320,6 +343,9 @@ QWidget *LibraryView::buildGrid()
     list->addStretch(1);
     scroll_->setWidget(inner);
     grid_->setScrollArea(scroll_);
+    grid_->setPrepare([](QWidget *cell) {
+        static_cast<LibraryCell *>(cell)->card()->prepareFace(cell->devicePixelRatioF());
+    });
     column->addWidget(scroll_, 1);
     return page;
 }

@@ -13,7 +13,9 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 class QMenu;
@@ -38,6 +40,7 @@ class LibraryCell : public QAbstractButton {
     Q_OBJECT
 public:
     LibraryCell(AppModel &model, const Lecture &lecture, QWidget *parent = nullptr);
+    ~LibraryCell() override;
 
     void setLecture(const Lecture &lecture);
     const Lecture &lecture() const { return lecture_; }
@@ -60,6 +63,8 @@ private:
 
     AppModel &model_;
     Lecture lecture_;
+    // Read by the still's loader on its thread: a card gone needs no still.
+    std::shared_ptr<std::atomic_bool> shown_ = std::make_shared<std::atomic_bool>(true);
     LectureCard *card_;
     QMenu *menu_;
     CardMenu *menuButton_;

@@ -2,6 +2,7 @@
 #include "design/reduce_motion.h"
 #include "design/type_style.h"
 #include "ui/kit/caption_line.h"
+#include "ui/kit/face_cache.h"
 #include "ui/kit/lecture_card.h"
 #include "ui/kit/reel_card.h"
 
@@ -201,4 +202,111 @@ TEST(LectureCard, LabelJoinsTextsAndHoverLiftsUnlessMotionIsReduced)
     enter(card);
     EXPECT_EQ(card.faceOffset(), QPointF(0, 0));
     setReduceMotionOverride(false);
+}
+
+namespace {
+
+QImage cardPicture(QWidget &card, double ratio)
+{
+    QImage image((QSizeF(card.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+// A card keeps its drawing between paints; whatever changed after one paint
+// must show at the next, as on a card made in the new state.
+TEST(LectureCard, AChangeAfterPaintingShowsTheNewFace)
+{
+    const LectureCard::Content base{QStringLiteral("Joins"), QStringLiteral("12 Dec"), QStringLiteral("5:00"),
+                                    {StatusChip::Status::of(StatusChip::Status::Kind::recorded)}, std::nullopt};
+    const auto withContent = [base](auto change) {
+        return [base, change](LectureCard &card) {
+            LectureCard::Content content = base;
+            change(content);
+            card.setContent(content);
+        };
+    };
+    struct Case {
+        const char *change;
+        std::function<void(LectureCard &)> apply;
+        double ratio = 1;
+    } cases[] = {
+        {"title", withContent([](LectureCard::Content &c) { c.title = QStringLiteral("त्रिकोणमिति की मूल बातें"); })},
+        {"subtitle", withContent([](LectureCard::Content &c) { c.subtitle = QStringLiteral("Yesterday, 18:05"); })},
+        {"duration", withContent([](LectureCard::Content &c) { c.duration = QStringLiteral("1:02:00"); })},
+        {"state", withContent([](LectureCard::Content &c) {
+             c.statuses = {StatusChip::Status::of(StatusChip::Status::Kind::failed)};
+         })},
+        {"progress", withContent([](LectureCard::Content &c) { c.progress = 0.6; })},
+        {"thumbnail",
+         [](LectureCard &card) {
+             QPalette palette = card.picture()->palette();
+             palette.setColor(QPalette::Window, QColor(0xc0, 0x30, 0x30));
+             card.picture()->setPalette(palette);
+         }},
+        {"hover", [](LectureCard &card) { enter(card); }},
+        {"type scale", [](LectureCard &card) { setTypeScale(&card, 1.3); }},
+        {"width", [](LectureCard &card) { card.resize(320, card.height()); }},
+        {"pixel ratio", [](LectureCard &) {}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        LectureCard card(base, plainPicture(QColor(0x20, 0x80, 0x40)));
+        card.resize(286, card.heightForWidth(286) + 24);
+        const QImage before = cardPicture(card, 1);
+        c.apply(card);
+        QCoreApplication::processEvents();
+        const QImage after = cardPicture(card, c.ratio);
+
+        LectureCard fresh(base, plainPicture(QColor(0x20, 0x80, 0x40)));
+        fresh.resize(card.size());
+        c.apply(fresh);
+        QCoreApplication::processEvents();
+        fresh.resize(card.size());
+        const QImage expected = cardPicture(fresh, c.ratio);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, expected);
+    }
+}
+
+TEST(FaceCache, DropsTheLeastRecentlyUsedOverBudgetAndForgetsWhatItsOwnerDrops)
+{
+    QPixmap face(16, 16); // 1 KiB at 32 bits a pixel
+    face.fill(Qt::red);
+    FaceCache cache(2 * 1024);
+    const quint64 a = cache.newId(), b = cache.newId(), c = cache.newId();
+    cache.insert(a, face);
+    cache.insert(b, face);
+    EXPECT_TRUE(cache.find(a)); // a is now the latest used
+    cache.insert(c, face);
+    EXPECT_TRUE(cache.find(a));
+    EXPECT_FALSE(cache.find(b));
+    EXPECT_TRUE(cache.find(c));
+    EXPECT_EQ(cache.bytes(), 2 * 1024);
+
+    QPixmap large(64, 64);
+    large.fill(Qt::blue);
+    cache.insert(b, large); // alone over budget: kept, the others go
+    EXPECT_EQ(cache.count(), 1);
+    EXPECT_TRUE(cache.find(b));
+    cache.remove(b);
+    EXPECT_EQ(cache.count(), 0);
+    EXPECT_EQ(cache.bytes(), 0);
+}
+
+TEST(LectureCard, ACardGoneTakesItsFacesFromTheSharedCache)
+{
+    const int before = FaceCache::shared().count();
+    {
+        LectureCard card({QStringLiteral("Joins"), QStringLiteral("12 Dec"), QStringLiteral("5:00"), {}, std::nullopt},
+                         plainPicture(Qt::white));
+        card.resize(286, card.heightForWidth(286));
+        cardPicture(card, 1);
+        EXPECT_EQ(FaceCache::shared().count(), before + 1);
+    }
+    EXPECT_EQ(FaceCache::shared().count(), before);
 }

@@ -140,4 +140,26 @@ TEST(LibraryView, AStorePublishUpdatesCardsInPlace)
     EXPECT_EQ(card->content().title, QStringLiteral("Renamed class"));
 }
 
+TEST(LibraryView, ACardChangedAfterItWasPaintedShowsItsNewFace)
+{
+    Page p;
+    const QUuid id = p.model->store()->lectures().at(0).id;
+    qs::LibraryCell *cell = p.view->cell(id);
+    ASSERT_TRUE(cell);
+    const QImage before = cell->grab().toImage();
+    p.model->store()->update(id, [](qs::Lecture &l) {
+        l.title = QStringLiteral("Renamed class");
+        l.status = qs::LectureStatus::failed(qs::ProcessingStep::transcribing, qs::FailureReason::offline);
+    });
+    p.view->gate()->flush();
+    const QImage after = cell->grab().toImage();
+
+    qs::LibraryCell fresh(*p.model, *p.model->store()->lecture(id));
+    fresh.resize(cell->size());
+    EXPECT_NE(after, before);
+    // A top-level grab is opaque, a child's is not: compare the pixels.
+    EXPECT_EQ(after.convertToFormat(QImage::Format_ARGB32),
+              fresh.grab().toImage().convertToFormat(QImage::Format_ARGB32));
+}
+
 } // namespace
