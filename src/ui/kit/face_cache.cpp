@@ -1,11 +1,26 @@
 #include "ui/kit/face_cache.h"
 
 #include <QGuiApplication>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qs {
+
+std::optional<double> exactCopyScale(const QPainter &painter)
+{
+    if (!painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster || painter.opacity() != 1
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxScale || t.m11() != t.m22() || t.m11() <= 0 || t.dx() != std::round(t.dx())
+        || t.dy() != std::round(t.dy()))
+        return std::nullopt;
+    return t.m11();
+}
 
 FaceCache::FaceCache(qint64 budgetBytes) : budget_(budgetBytes) {}
 

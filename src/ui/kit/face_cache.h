@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QPixmap>
 
+class QPainter;
+
 #include <list>
 #include <optional>
 
@@ -40,5 +42,10 @@ private:
     qint64 budget_;
     quint64 lastId_ = 0;
 };
+
+// The scale a pixmap painted at it and copied through this painter lands at
+// pixel for pixel: a raster painter, fully opaque and blending normally, whose
+// transform is one scale with whole-pixel offsets; none otherwise.
+std::optional<double> exactCopyScale(const QPainter &painter);
 
 } // namespace qs

@@ -9,7 +9,6 @@
 #include "ui/kit/text.h"
 
 #include <QFontMetricsF>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -104,15 +103,9 @@ void MediaCard::invalidateFace()
 
 std::optional<double> MediaCard::cacheRatio(const QPainter &painter) const
 {
-    if (!faceCached_ || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster ||
-        painter.opacity() != 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    if (!faceCached_)
         return std::nullopt;
-    // A copy is exact only where its pixels land on whole device pixels at one scale.
-    const QTransform t = painter.deviceTransform();
-    if (t.type() > QTransform::TxScale || t.m11() != t.m22() || t.m11() <= 0 || t.dx() != std::round(t.dx()) ||
-        t.dy() != std::round(t.dy()))
-        return std::nullopt;
-    return t.m11();
+    return exactCopyScale(painter);
 }
 
 QRegion MediaCard::pictureArea() const

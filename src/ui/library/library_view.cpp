@@ -30,26 +30,19 @@
 #include <cmath>
 #include <memory>
 
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace qs {
 
 namespace {
 
 constexpr int kMenuInset = 8;
-// How much lower than the window's thread the stills are read.
-constexpr int kStillNice = 19;
-
-// Reads a card's still on the still pool, below the window's priority (the
-// decoder's own threads inherit it), so reading never takes a core from a
-// frame; nothing when the card went away before its turn came.
+// Reads a card's still (on the still pool, below the window's priority);
+// nothing when the card went away before its turn came.
 StillLoader cardStillLoader(std::shared_ptr<const std::atomic_bool> shown)
 {
     return [shown = std::move(shown)](const QString &movie) {
         if (!*shown)
             return QImage();
-        ::setpriority(PRIO_PROCESS, id_t(::gettid()), kStillNice);
         return loadStill(movie);
     };
 }

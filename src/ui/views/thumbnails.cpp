@@ -1,6 +1,7 @@
 #include "ui/views/thumbnails.h"
 
 #include "design/color_token.h"
+#include "ui/kit/face_cache.h"
 #include "platform/ffmpeg.h"
 #include "reels/video_composition.h"
 
@@ -11,6 +12,9 @@
 #include <QTransform>
 
 #include <exception>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace qs {
 
@@ -130,6 +134,22 @@ QImage loadStill(const QString &movie)
     return {};
 }
 
+namespace {
+
+// How much lower than the window's thread stills are read: a decoder's own
+// threads inherit it, so reading never takes a core from a frame.
+constexpr int kStillNice = 19;
+
+void lowerThisThread()
+{
+    thread_local bool lowered = false;
+    if (!lowered)
+        ::setpriority(PRIO_PROCESS, id_t(::gettid()), kStillNice);
+    lowered = true;
+}
+
+} // namespace
+
 QThreadPool &stillPool()
 {
     static QThreadPool *pool = [] {
@@ -176,6 +196,7 @@ void VideoThumbnail::load()
     QPointer<VideoThumbnail> self(this);
     const QString movie = movie_;
     pool_->start([self, movie, generation, loader = loader_] {
+        lowerThisThread();
         const QImage image = loader(movie);
         // Back on the main thread, where the view may be gone or moved on.
         QMetaObject::invokeMethod(
@@ -209,12 +230,30 @@ void VideoThumbnail::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), Palette::line());
         return;
     }
-    // Scaled to fill, centred and cropped.
-    const QSizeF target = QSizeF(image_->size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-    const QRectF placed(QPointF((width() - target.width()) / 2, (height() - target.height()) / 2), target);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipRect(rect());
-    painter.drawImage(placed, *image_);
+    // Scaled to fill, centred and cropped; kept for the next frames where a
+    // copy lands pixel for pixel.
+    const auto draw = [this](QPainter &into) {
+        const QSizeF target = QSizeF(image_->size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+        const QRectF placed(QPointF((width() - target.width()) / 2, (height() - target.height()) / 2), target);
+        into.setRenderHint(QPainter::SmoothPixmapTransform);
+        into.setClipRect(rect());
+        into.drawImage(placed, *image_);
+    };
+    const std::optional<double> ratio = exactCopyScale(painter);
+    if (!ratio) {
+        draw(painter);
+        return;
+    }
+    if (scaled_.isNull() || scaledFrom_ != image_->cacheKey() || scaled_.devicePixelRatio() != *ratio
+        || scaled_.size() != (QSizeF(size()) * *ratio).toSize()) {
+        scaled_ = QPixmap((QSizeF(size()) * *ratio).toSize());
+        scaled_.setDevicePixelRatio(*ratio);
+        scaled_.fill(Qt::transparent);
+        QPainter into(&scaled_);
+        draw(into);
+        scaledFrom_ = image_->cacheKey();
+    }
+    painter.drawPixmap(0, 0, scaled_);
 }
 
 LectureThumbnail::LectureThumbnail(BoardTopic topic, bool showsPen, std::optional<QString> movie, QWidget *parent,

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -57,7 +58,7 @@ using StillLoader = std::function<QImage(const QString &movie)>;
 // The still longest side 800 at most: the frame at 1 s, or at 0 s when the
 // picture ends sooner or that read fails; upright by the display matrix.
 QImage loadStill(const QString &movie);
-// The pool stills are read on.
+// The pool stills are read on, its threads below the window's priority.
 QThreadPool &stillPool();
 
 // A movie's still, loaded off the main thread when shown and cached for the
@@ -84,6 +85,8 @@ private:
 
     QString movie_;
     std::optional<QImage> image_;
+    QPixmap scaled_; // image_ as painted at the current size
+    qint64 scaledFrom_ = 0;
     StillLoader loader_;
     StillCache *cache_;
     QThreadPool *pool_;

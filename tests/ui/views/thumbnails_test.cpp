@@ -226,3 +226,43 @@ TEST(Thumbnails, LectureThumbnailIgnoresTopicAndPenWithAMovie)
     ASSERT_NE(still, nullptr);
     EXPECT_EQ(still->movie(), QStringLiteral("/movies/class.mov"));
 }
+
+// What a painted view shows follows its still, size and pixel ratio; the last
+// painting is never shown again for a new one.
+TEST(Thumbnails, PaintedStillFollowsTheStillTheSizeAndThePixelRatio)
+{
+    QThreadPool pool;
+    StillCache cache;
+    const StillLoader loader = [](const QString &movie) {
+        // Red left half, the movie's colour right: the crop shows which part is kept.
+        QImage still(40, 20, QImage::Format_RGB32);
+        still.fill(movie == QLatin1String("/a.mov") ? Qt::blue : Qt::green);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                still.setPixelColor(x, y, Qt::red);
+        return still;
+    };
+    VideoThumbnail view("/a.mov", nullptr, loader, &cache, &pool);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(40, 20);
+    view.show();
+    settle(pool);
+    const auto at = [&](qreal ratio, QPointF point) {
+        QPixmap shot(QSize(view.size() * ratio));
+        shot.setDevicePixelRatio(ratio);
+        view.render(&shot);
+        return shot.toImage().pixelColor((point * ratio).toPoint());
+    };
+    EXPECT_EQ(at(1, {30, 10}), QColor(Qt::blue));
+    EXPECT_EQ(at(1, {5, 10}), QColor(Qt::red));
+
+    view.setMovie("/b.mov");
+    settle(pool);
+    EXPECT_EQ(at(1, {30, 10}), QColor(Qt::green));
+
+    // Square: the middle of the still fills it, red then green.
+    view.resize(20, 20);
+    EXPECT_EQ(at(1, {2, 10}), QColor(Qt::red));
+    EXPECT_EQ(at(1, {18, 10}), QColor(Qt::green));
+    EXPECT_EQ(at(2, {18, 10}), QColor(Qt::green));
+}
