@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -22,6 +23,9 @@ constexpr int kRowBlock = 64;
 constexpr int kFewRows = 48;
 // Output columns per block in the column split.
 constexpr int kColumnGrain = 64;
+// Tasks per thread in a long product, claimed one by one: threads the system
+// holds back simply take fewer of them.
+constexpr int kPiecesPerThread = 16;
 
 __attribute__((target_clones("avx2", "default")))
 void dequantizeRow(const int8_t *q, float s, int n, float *row)
@@ -627,25 +631,37 @@ Int8Plan int8Plan(const ThreadPool &pool, const Linear &layer, int k2, int m)
     p.blockPanels = int(std::clamp<size_t>((128u << 10) / panelBytes, 1, 8));
     p.blockRows = kPanel * p.blockPanels;
     p.colBlocks = (layer.out + p.blockRows - 1) / p.blockRows;
-    // Enough row chunks for about four tasks a thread, so that the last round leaves few threads idle.
-    p.rowChunks = std::clamp((4 * pool.size() + p.colBlocks - 1) / p.colBlocks, 1, std::max(1, m / (4 * kTileRows)));
+    // Enough row chunks for many tasks a thread, so that the last round leaves
+    // few threads idle and a slow thread holds up only a small task.
+    p.rowChunks = std::clamp((kPiecesPerThread * pool.size() + p.colBlocks - 1) / p.colBlocks, 1,
+                             std::max(1, m / (4 * kTileRows)));
     p.rowsPer = ((m + p.rowChunks - 1) / p.rowChunks + kTileRows - 1) / kTileRows * kTileRows;
     return p;
 }
 
-void int8Task(const Linear &layer, const QuantizedInput &qi, const Int8Plan &plan, int task, int m, float *y,
-              Activation act)
+// Products are numbered so that a packing kept from an earlier one is never taken for this one's.
+std::atomic<uint64_t> int8Products{0};
+
+void int8Task(uint64_t product, const Linear &layer, const QuantizedInput &qi, const Int8Plan &plan, int task, int m,
+              float *y, Activation act)
 {
     const int block = task / plan.rowChunks, chunk = task % plan.rowChunks;
     const int r0 = block * plan.blockRows, panels = std::min(plan.blockPanels, (layer.out - r0 + kPanel - 1) / kPanel);
     const int row0 = chunk * plan.rowsPer, row1 = std::min(m, row0 + plan.rowsPer);
     if (row0 >= row1)
         return;
+    // A thread whose next task is in the block it packed last keeps the packing.
     thread_local std::vector<int16_t> packed;
+    thread_local const int8_t *packedWeights = nullptr;
+    thread_local int packedRow = -1, packedK2 = 0;
+    thread_local uint64_t packedProduct = 0;
     const size_t panelValues = size_t(qi.k2) * kPanel;
-    packed.resize(panelValues * size_t(plan.blockPanels));
-    for (int p = 0; p < panels; ++p)
-        packPanel(layer, r0 + p * kPanel, qi.k2, packed.data() + p * panelValues);
+    if (packedProduct != product || packedWeights != layer.quantized || packedRow != r0 || packedK2 != qi.k2) {
+        packed.resize(panelValues * size_t(plan.blockPanels));
+        for (int p = 0; p < panels; ++p)
+            packPanel(layer, r0 + p * kPanel, qi.k2, packed.data() + p * panelValues);
+        packedProduct = product, packedWeights = layer.quantized, packedRow = r0, packedK2 = qi.k2;
+    }
     int row = row0;
     for (; row + kTileRows <= row1; row += kTileRows)
         for (int p = 0; p < panels; ++p)
@@ -668,7 +684,8 @@ void int8Linear(ThreadPool &pool, const Linear &layer, const float *x, int m, fl
 {
     const QuantizedInput qi = quantizeInput(pool, x, m, layer.in, makeRows);
     const Int8Plan plan = int8Plan(pool, layer, qi.k2, m);
-    pool.parallelFor(plan.tasks(), [&](int task) { int8Task(layer, qi, plan, task, m, y, act); });
+    const uint64_t product = int8Products.fetch_add(1, std::memory_order_relaxed) + 1;
+    pool.parallelFor(plan.tasks(), [&](int task) { int8Task(product, layer, qi, plan, task, m, y, act); });
 }
 
 // Several 8-bit layers over the same rows: the input is quantised once and all
@@ -683,9 +700,10 @@ void int8LinearGroup(ThreadPool &pool, const std::vector<LinearTarget> &targets,
         plans.push_back(int8Plan(pool, *t.layer, qi.k2, m));
         first.push_back(first.back() + plans.back().tasks());
     }
+    const uint64_t product = int8Products.fetch_add(1, std::memory_order_relaxed) + 1;
     pool.parallelFor(first.back(), [&](int task) {
         const size_t j = size_t(std::upper_bound(first.begin(), first.end(), task) - first.begin()) - 1;
-        int8Task(*targets[j].layer, qi, plans[j], task - first[j], m, targets[j].y, Activation::None);
+        int8Task(product, *targets[j].layer, qi, plans[j], task - first[j], m, targets[j].y, Activation::None);
     });
 }
 
@@ -741,10 +759,13 @@ void linear(ThreadPool &pool, const Linear &layer, const float *x, int m, float 
             });
             w = expanded.data();
         }
-        // Tiles of rows and columns, so that each task packs only part of each operand.
-        const int rowTiles = std::max(1, std::min((m + kRowBlock - 1) / kRowBlock, (pool.size() + 1) / 2));
+        // Tiles of rows and columns, so that each task packs only part of each
+        // operand, and many of them: a thread that gets only part of a core
+        // takes fewer tiles instead of holding the others back.
+        const int pieces = kPiecesPerThread * pool.size();
+        const int rowTiles = std::max(1, std::min((m + kRowBlock - 1) / kRowBlock, 2 * pool.size()));
         const int colTiles = std::max(1, std::min((out + kColumnGrain - 1) / kColumnGrain,
-                                                  (2 * pool.size() + rowTiles - 1) / rowTiles));
+                                                  (pieces + rowTiles - 1) / rowTiles));
         const int rowsPer = (m + rowTiles - 1) / rowTiles;
         const int colsPer = ((out + colTiles - 1) / colTiles + 15) / 16 * 16;
         pool.parallelFor(rowTiles * colTiles, [&](int task) {

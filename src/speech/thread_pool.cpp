@@ -8,6 +8,8 @@
 #include <chrono>
 #include <exception>
 
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 namespace qs::speech {
@@ -122,8 +124,27 @@ ThreadPool::ThreadPool(int threads) : slots_(new Slot[kSlots])
     // The pool owns the cores; BLAS calls run on whichever of its threads makes them.
     useSingleThreadedBlas();
     active_ = std::max(0, threads - 1);
+    // With a thread for every core it may run on, each worker keeps a core of
+    // its own: left to the system, two of ours may share a core while another
+    // process's thread has one to itself, and every step then runs at half speed
+    // on that pair. The first core is left to the caller.
+    std::vector<int> cores;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) == threads)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &allowed))
+                cores.push_back(c);
     for (int i = 1; i < std::max(1, threads); ++i)
-        workers_.emplace_back([this, i] { workerLoop(i - 1); });
+        workers_.emplace_back([this, i, core = cores.empty() ? -1 : cores[size_t(i)]] {
+            if (core >= 0) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(core, &one);
+                pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+            }
+            workerLoop(i - 1);
+        });
 }
 
 ThreadPool::~ThreadPool()

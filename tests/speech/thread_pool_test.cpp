@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
 #include <time.h>
 
 using namespace qs::speech;
@@ -186,4 +187,69 @@ TEST(SpeechThreadPool, StallingWorkersAreTakenOutAndComeBack)
     pool.parallelFor(100, [&](int i) { runs[size_t(i)].fetch_add(1); });
     for (auto &r : runs)
         EXPECT_EQ(r.load(), 1);
+}
+
+// The cores each thread may run on, while every thread of the pool holds one index.
+std::vector<std::vector<int>> coresOfEveryThread(ThreadPool &pool)
+{
+    const int n = pool.size();
+    std::atomic<int> arrived{0};
+    std::mutex mutex;
+    std::vector<std::vector<int>> seen;
+    pool.parallelFor(n, [&](int) {
+        arrived.fetch_add(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (arrived.load() < n && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        sched_getaffinity(0, sizeof(set), &set);
+        std::vector<int> cores;
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set))
+                cores.push_back(c);
+        std::lock_guard lock(mutex);
+        seen.push_back(cores);
+    });
+    return seen;
+}
+
+// With as many threads as cores it may run on, each worker keeps one core of
+// its own and the caller keeps what it had; with more threads than cores
+// nobody is tied to a core.
+TEST(SpeechThreadPool, WorkersKeepACoreEachWhenThereIsOneForEvery)
+{
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+    std::vector<int> allowed;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &before))
+            allowed.push_back(c);
+    if (allowed.size() < 3)
+        GTEST_SKIP() << "needs three cores";
+    cpu_set_t three;
+    CPU_ZERO(&three);
+    for (int i = 0; i < 3; ++i)
+        CPU_SET(allowed[size_t(i)], &three);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(three), &three), 0);
+    struct Restore {
+        cpu_set_t set;
+        ~Restore() { sched_setaffinity(0, sizeof(set), &set); }
+    } restore{before};
+    const std::vector<int> mine(allowed.begin(), allowed.begin() + 3);
+    {
+        ThreadPool pool(3);
+        auto seen = coresOfEveryThread(pool);
+        ASSERT_EQ(seen.size(), 3u);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, (std::vector<std::vector<int>>{mine, {mine[1]}, {mine[2]}}));
+    }
+    {
+        ThreadPool pool(4);
+        const auto seen = coresOfEveryThread(pool);
+        ASSERT_EQ(seen.size(), 4u);
+        for (const auto &cores : seen)
+            EXPECT_EQ(cores, mine);
+    }
 }
