@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace qstest {
 namespace {
@@ -114,12 +115,20 @@ bool LoginKeyring::lock()
 
 bool LoginKeyring::unlock(QString *error)
 {
-    const QDBusMessage reply =
-        call(kServicePath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
-             QStringLiteral("UnlockWithMasterPassword"), {QVariant::fromValue(QDBusObjectPath(kLogin)),
-                                                          secret(kPassword)});
+    // A prompt dismissed just before can still close sessions, the new one
+    // among them: then the secret is wrapped in a new session and sent again.
+    QDBusMessage reply;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        reply = call(kServicePath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+                     QStringLiteral("UnlockWithMasterPassword"),
+                     {QVariant::fromValue(QDBusObjectPath(kLogin)), secret(kPassword)});
+        if (reply.type() == QDBusMessage::ReplyMessage
+            || reply.errorName() != QStringLiteral("org.freedesktop.Secret.Error.NoSession"))
+            break;
+        QThread::msleep(100);
+    }
     if (reply.type() != QDBusMessage::ReplyMessage && error)
-        *error = reply.errorMessage();
+        *error = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
     return reply.type() == QDBusMessage::ReplyMessage && !isLocked();
 }
 
