@@ -15,7 +15,7 @@ endfunction()
 # becomes one ctest entry, listed when ctest runs it; ENVIRONMENT is set while
 # the cases run; cases holding the same RESOURCE_LOCK never run at once.
 function(qs_add_test_suite name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(test_${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock qs_testsupport)
   target_compile_definitions(test_${name} PRIVATE
@@ -31,11 +31,11 @@ function(qs_add_test_suite name)
     gtest_discover_tests(test_${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${name};${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" ${lock})
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name} ENVIRONMENT "${ARG_ENVIRONMENT}" ${lock})
   else()
     gtest_discover_tests(test_${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${name};${ARG_LABELS}" ${lock})
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name} ${lock})
   endif()
 endfunction()
