@@ -34,6 +34,7 @@
 
 #include "movie_probe.h"
 #include "support/test_support.h"
+#include "support/tray_host.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,29 +67,6 @@ constexpr const char *kPrivateSession = "QS_E2E_APP_SESSION";
 constexpr double kTeachSeconds = 75; // reels need a class of a minute
 const QString kMicrophoneFeed = QStringLiteral("qs_mic_in");
 const QString kHeading = QStringLiteral("Forces in balance");
-
-// The tray host of the display, for as long as the value lives.
-struct TrayHost {
-    QProcess process;
-
-    TrayHost()
-    {
-        process.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                                 "--width", "120", "--height", "32", "--SetDockType", "true"});
-    }
-    bool running()
-    {
-        return process.waitForStarted(5000) &&
-               QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000);
-    }
-    ~TrayHost()
-    {
-        process.terminate();
-        if (!process.waitForFinished(3000))
-            process.kill();
-        process.waitForFinished(3000);
-    }
-};
 
 template <typename W>
 W *shownChild(QWidget *root)

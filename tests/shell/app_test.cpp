@@ -6,6 +6,7 @@
 #include "shell/quillstead_app.h"
 #include "shell/window_manager.h"
 #include "support/test_support.h"
+#include "support/tray_host.h"
 
 #include "accounts/secret_store.h"
 #include "app/app_model.h"
@@ -42,26 +43,11 @@ struct TrayTurn {
     }
 };
 
-// The tray host of the test display, for as long as the value lives.
+// The tray host of the test display, in its turn, for as long as the value lives.
 struct TrayHost {
     TrayTurn turn;
-    QProcess process;
-    bool running = false;
-
-    TrayHost()
-    {
-        process.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "pixel",
-                                                 "--width", "120", "--height", "32", "--SetDockType", "true"});
-        running = process.waitForStarted(5000) &&
-                  QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000);
-    }
-    ~TrayHost()
-    {
-        process.terminate();
-        if (!process.waitForFinished(3000))
-            process.kill();
-        process.waitForFinished(3000);
-    }
+    qstest::TrayHost host;
+    bool running = host.running();
 };
 
 // An application over a temporary settings file with the scripted engine and
