@@ -119,6 +119,21 @@ TEST(SpeechThreadPool, RangesCoverTheWholeSpan)
     }
 }
 
+// One job in which the first index a worker (not the calling thread) runs sleeps.
+void stallingJob(ThreadPool &pool)
+{
+    const auto caller = std::this_thread::get_id();
+    std::atomic<bool> slept{false};
+    pool.parallelFor(16, [&](int) {
+        if (std::this_thread::get_id() != caller && !slept.exchange(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Long enough for the workers to claim some of the indices.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    });
+}
+
 // Workers that keep a job waiting after the caller has finished its share take
 // fewer part, down to half of them; once the jobs run smoothly again, all of them come back, and long
 // work brings them back at once.
@@ -126,21 +141,10 @@ TEST(SpeechThreadPool, StallingWorkersAreTakenOutAndComeBack)
 {
     ThreadPool pool(4);
     ASSERT_EQ(pool.activeWorkers(), 3);
-    const auto caller = std::this_thread::get_id();
-    // Jobs in which the first index a worker runs sleeps; a busy machine may
-    // stretch the caller's share now and then, so this goes on until it shows.
+    // A busy machine may stretch the caller's share now and then, so this goes on until it shows.
     const auto stallUntil = [&](int active) {
-        for (int job = 0; job < 5000 && pool.activeWorkers() > active; ++job) {
-            std::atomic<bool> slept{false};
-            pool.parallelFor(16, [&](int) {
-                if (std::this_thread::get_id() != caller && !slept.exchange(true))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                // Long enough for the workers to claim some of the indices.
-                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
-                while (std::chrono::steady_clock::now() < until) {
-                }
-            });
-        }
+        for (int job = 0; job < 5000 && pool.activeWorkers() > active; ++job)
+            stallingJob(pool);
     };
     stallUntil(1);
     EXPECT_EQ(pool.activeWorkers(), 1);
@@ -166,16 +170,8 @@ TEST(SpeechThreadPool, StallingWorkersAreTakenOutAndComeBack)
     // However long the stalls go on, half of the workers stay.
     ThreadPool wide(8);
     const auto stallWide = [&](int jobs) {
-        for (int job = 0; job < jobs; ++job) {
-            std::atomic<bool> slept{false};
-            wide.parallelFor(16, [&](int) {
-                if (std::this_thread::get_id() != caller && !slept.exchange(true))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
-                while (std::chrono::steady_clock::now() < until) {
-                }
-            });
-        }
+        for (int job = 0; job < jobs; ++job)
+            stallingJob(wide);
     };
     stallWide(400);
     EXPECT_EQ(wide.activeWorkers(), 3);
