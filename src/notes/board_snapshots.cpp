@@ -20,12 +20,14 @@ extern "C" {
 #include <QTransform>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -476,6 +478,232 @@ private:
     std::vector<QByteArray> frames_;
 };
 
+// Full-colour frames at given moments, read forward with a decoder of its own.
+class PictureReader {
+public:
+    explicit PictureReader(const QString &movie)
+        : video_(movie, 1)
+        , rotation_(av::displayRotation(video_.stream()))
+    {
+    }
+
+    double rotation() const { return rotation_; }
+
+    // The latest frame at or before at, else the first one after it. Moments
+    // asked in time order are decoded forward from one to the next, unless a
+    // keyframe after the last decoded frame makes a seek cheaper.
+    const AVFrame *frameAt(double at, const CancelToken &cancel)
+    {
+        const double from = std::max(0.0, at - BoardSnapshots::kPictureTolerance);
+        const std::optional<double> keyframe = video_.keyframeBefore(from);
+        bool forward = false;
+        if (positioned_ && at >= previousAt_) {
+            if (ended_ || (haveAhead_ && aheadTime_ > at + 1e-6))
+                forward = true; // the frame showing at the moment is already decoded
+            else
+                forward = keyframe && *keyframe <= lastTime_ + 1e-6;
+        }
+        previousAt_ = at;
+        if (!forward) {
+            video_.seek(from);
+            positioned_ = true;
+            ended_ = false;
+            haveBest_ = false;
+            haveAhead_ = false;
+            av_frame_unref(best_.get());
+            av_frame_unref(ahead_.get());
+        }
+        if (haveAhead_ && aheadTime_ <= at + 1e-6) {
+            av_frame_unref(best_.get());
+            av_frame_move_ref(best_.get(), ahead_.get());
+            haveBest_ = true;
+            haveAhead_ = false;
+        }
+        if (!haveAhead_ && !ended_) {
+            video_.run(
+                [&](AVFrame *frame) {
+                    const double t = video_.seconds(frame);
+                    lastTime_ = t;
+                    if (t <= at + 1e-6) {
+                        av_frame_unref(best_.get());
+                        av_frame_move_ref(best_.get(), frame);
+                        haveBest_ = true;
+                        return true;
+                    }
+                    av_frame_move_ref(ahead_.get(), frame);
+                    aheadTime_ = t;
+                    haveAhead_ = true;
+                    return false;
+                },
+                cancel);
+            ended_ = !haveAhead_;
+        }
+        // Nothing at or before the moment: the first frame after it.
+        if (!haveBest_ && haveAhead_) {
+            av_frame_move_ref(best_.get(), ahead_.get());
+            haveBest_ = true;
+            haveAhead_ = false;
+        }
+        if (!haveBest_)
+            throw SnapshotError(SnapshotError::Kind::unreadable);
+        return best_.get();
+    }
+
+private:
+    VideoDecoder video_;
+    double rotation_;
+    av::Frame best_ = av::allocFrame();  // the latest frame at or before the moment
+    av::Frame ahead_ = av::allocFrame(); // the first frame after the last moment, already decoded
+    bool haveBest_ = false;
+    bool haveAhead_ = false;
+    bool positioned_ = false;
+    bool ended_ = false;
+    double aheadTime_ = 0;
+    double lastTime_ = 0;
+    double previousAt_ = 0;
+};
+
+QString pictureName(std::size_t index)
+{
+    return QString::asprintf("%03d.jpg", int(index + 1));
+}
+
+// Writes the picture of each pick as soon as it is final, while the detector
+// goes on: a worker per core takes the next pick, each decoding on one thread
+// (frame threads gain little between a seek and its pick). Until finish()
+// returns, a failure or cancellation leaves no target folder behind.
+class PictureWriters {
+public:
+    PictureWriters(QString movie, QString target, const CancelToken &cancel)
+        : movie_(std::move(movie))
+        , target_(std::move(target))
+        , cancel_(cancel)
+        , limit_(std::size_t(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMaxDecodeThreads))))
+    {
+        removeTarget();
+    }
+
+    PictureWriters(const PictureWriters &) = delete;
+    PictureWriters &operator=(const PictureWriters &) = delete;
+
+    ~PictureWriters()
+    {
+        if (done_)
+            return;
+        stopWorkers();
+        removeTarget();
+    }
+
+    // The next final pick, in order; throws what stopped a worker.
+    void add(const SnapshotDetector::Pick &pick)
+    {
+        std::unique_lock lock(mutex_);
+        rethrowFailure();
+        if (picks_.empty()) {
+            std::error_code error;
+            std::filesystem::create_directories(QFile::encodeName(target_).toStdString(), error);
+            if (error)
+                throw FileError::fromErrno(error.value(), target_);
+        }
+        picks_.push_back(pick);
+        if (idle_ == 0 && workers_.size() < limit_)
+            workers_.emplace_back([this] { work(); });
+        else
+            changed_.notify_one();
+    }
+
+    // Waits for every picture; throws what stopped a worker.
+    void finish()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+            changed_.notify_all();
+        }
+        for (std::thread &t : workers_)
+            t.join();
+        workers_.clear();
+        rethrowFailure();
+        done_ = true;
+    }
+
+private:
+    // A link in the work folder's place goes itself: what it points to is never emptied.
+    void removeTarget()
+    {
+        if (QFileInfo(target_).isSymLink())
+            QFile::remove(target_);
+        else
+            QDir(target_).removeRecursively();
+    }
+
+    void rethrowFailure()
+    {
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+    void stopWorkers()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+            changed_.notify_all();
+        }
+        for (std::thread &t : workers_)
+            t.join();
+        workers_.clear();
+    }
+
+    void work()
+    {
+        try {
+            std::optional<PictureReader> reader;
+            for (;;) {
+                std::size_t index = 0;
+                double at = 0;
+                {
+                    std::unique_lock lock(mutex_);
+                    ++idle_;
+                    changed_.wait(lock, [&] { return stopped_ || next_ < picks_.size() || finished_; });
+                    --idle_;
+                    if (stopped_ || next_ == picks_.size())
+                        return;
+                    index = next_++;
+                    at = picks_[index].time;
+                }
+                cancel_.throwIfCancelled();
+                if (!reader)
+                    reader.emplace(movie_);
+                const QImage image = picture(reader->frameAt(at, cancel_), reader->rotation(),
+                                             BoardSnapshots::kPictureLimit);
+                writeJpeg(image, QDir(target_).filePath(pictureName(index)));
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+            stopped_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    const QString movie_;
+    const QString target_;
+    const CancelToken cancel_;
+    const std::size_t limit_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<SnapshotDetector::Pick> picks_;
+    std::size_t next_ = 0;
+    std::size_t idle_ = 0;
+    bool finished_ = false;
+    bool stopped_ = false;
+    bool done_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::thread> workers_;
+};
+
 } // namespace
 
 std::vector<BoardSnapshot> BoardSnapshots::extract(const QString &movie, std::vector<Stroke> strokes,
@@ -503,10 +731,12 @@ std::vector<BoardSnapshot> BoardSnapshots::extract(const QString &movie, std::ve
 
     const std::optional<PixelFlags> ignored = mask.ignored(width, height);
     SnapshotDetector detector(std::move(strokes), ignored);
+    PictureWriters writers(movie, QDir(folder).filePath(subfolder), cancel);
 
     std::map<int, GrayFrame> stored;
     std::vector<GrayFrame> lastTwo;
     int k = 0;
+    std::size_t written = 0; // picks handed to the writers; all kept but the last are final
     const auto detect = [&](const GrayFrame &frame) {
         lastTwo.push_back(frame);
         if (lastTwo.size() > 2)
@@ -518,6 +748,8 @@ std::vector<BoardSnapshot> BoardSnapshots::extract(const QString &movie, std::ve
                 continue;
             stored.emplace(pick.frameIndex, pick.frameIndex == k ? frame : lastTwo.front());
         }
+        while (written + 1 < detector.keptCount())
+            writers.add(detector.picks(++written).front());
         ++k;
     };
     if (kept.complete()) {
@@ -544,152 +776,18 @@ std::vector<BoardSnapshot> BoardSnapshots::extract(const QString &movie, std::ve
     }
 
     const std::vector<SnapshotDetector::Pick> picks = detector.finish();
-    std::vector<GrayFrame> frames;
-    frames.reserve(picks.size());
-    for (const auto &pick : picks) {
-        const auto it = stored.find(pick.frameIndex);
-        GrayFrame frame = it != stored.end() ? it->second : (lastTwo.empty() ? GrayFrame() : lastTwo.back());
-        frames.push_back(SnapshotDetector::blanked(frame, ignored));
-    }
-    return save(picks, frames, movie, folder, subfolder, cancel);
-}
-
-namespace {
-
-// Writes the pictures of picks[begin, end) into target, one decoder of its own.
-void writePictures(const std::vector<SnapshotDetector::Pick> &picks, std::size_t begin, std::size_t end,
-                   const QString &movie, const QString &target, int threads, const std::atomic<bool> &stop,
-                   const CancelToken &cancel)
-{
-    VideoDecoder video(movie, threads);
-    const double rotation = av::displayRotation(video.stream());
-
-    // Picks come in time order: decoding runs forward from one to the next
-    // unless a keyframe after the last decoded frame makes a seek cheaper.
-    av::Frame best = av::allocFrame();   // the latest frame at or before the pick
-    av::Frame ahead = av::allocFrame();  // the first frame after the last pick, already decoded
-    bool haveBest = false;
-    bool haveAhead = false;
-    bool positioned = false;
-    bool ended = false;
-    double aheadTime = 0;
-    double lastTime = 0;
-    double previousAt = 0;
-
-    for (std::size_t i = begin; i < end; ++i) {
-        cancel.throwIfCancelled();
-        if (stop)
-            return;
-        const double at = picks[i].time;
-        const double from = std::max(0.0, at - BoardSnapshots::kPictureTolerance);
-        const std::optional<double> keyframe = video.keyframeBefore(from);
-        bool forward = false;
-        if (positioned && at >= previousAt) {
-            if (ended || (haveAhead && aheadTime > at + 1e-6))
-                forward = true;   // the frame showing at the moment is already decoded
-            else
-                forward = keyframe && *keyframe <= lastTime + 1e-6;
-        }
-        previousAt = at;
-        if (!forward) {
-            video.seek(from);
-            positioned = true;
-            ended = false;
-            haveBest = false;
-            haveAhead = false;
-            av_frame_unref(best.get());
-            av_frame_unref(ahead.get());
-        }
-        if (haveAhead && aheadTime <= at + 1e-6) {
-            av_frame_unref(best.get());
-            av_frame_move_ref(best.get(), ahead.get());
-            haveBest = true;
-            haveAhead = false;
-        }
-        if (!haveAhead && !ended) {
-            video.run(
-                [&](AVFrame *frame) {
-                    const double t = video.seconds(frame);
-                    lastTime = t;
-                    if (t <= at + 1e-6) {
-                        av_frame_unref(best.get());
-                        av_frame_move_ref(best.get(), frame);
-                        haveBest = true;
-                        return true;
-                    }
-                    av_frame_move_ref(ahead.get(), frame);
-                    aheadTime = t;
-                    haveAhead = true;
-                    return false;
-                },
-                cancel);
-            ended = !haveAhead;
-        }
-        // Nothing at or before the moment: the first frame after it.
-        if (!haveBest && haveAhead) {
-            av_frame_move_ref(best.get(), ahead.get());
-            haveBest = true;
-            haveAhead = false;
-        }
-        if (!haveBest)
-            throw SnapshotError(SnapshotError::Kind::unreadable);
-
-        const QString name = QString::asprintf("%03d.jpg", int(i + 1));
-        const QString path = QDir(target).filePath(name);
-        const QImage image = picture(best.get(), rotation, BoardSnapshots::kPictureLimit);
-        writeJpeg(image, path);
-    }
-}
-
-} // namespace
-
-std::vector<BoardSnapshot> BoardSnapshots::save(const std::vector<SnapshotDetector::Pick> &picks,
-                                                const std::vector<GrayFrame> &frames, const QString &movie,
-                                                const QString &folder, const QString &subfolder,
-                                                const CancelToken &cancel)
-{
-    const QString target = QDir(folder).filePath(subfolder);
-    // A link in the work folder's place goes itself: what it points to is never emptied.
-    if (QFileInfo(target).isSymLink())
-        QFile::remove(target);
-    else
-        QDir(target).removeRecursively();
-    if (picks.empty())
-        return {};
-    std::error_code error;
-    std::filesystem::create_directories(QFile::encodeName(target).toStdString(), error);
-    if (error)
-        throw FileError::fromErrno(error.value(), target);
-
-    // Contiguous runs of picks go to a few workers, each decoding forward.
-    const int cores = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMaxDecodeThreads)));
-    const std::size_t workers = std::min<std::size_t>(picks.size(), std::size_t(std::max(1, cores / 2)));
-    const int threadsEach = std::max(1, cores / int(workers));
-    std::atomic<bool> stop = false;
-    std::vector<std::exception_ptr> failures(workers);
-    std::vector<std::thread> running;
-    for (std::size_t w = 0; w < workers; ++w) {
-        const std::size_t begin = picks.size() * w / workers;
-        const std::size_t end = picks.size() * (w + 1) / workers;
-        running.emplace_back([&, w, begin, end] {
-            try {
-                writePictures(picks, begin, end, movie, target, threadsEach, stop, cancel);
-            } catch (...) {
-                failures[w] = std::current_exception();
-                stop = true;
-            }
-        });
-    }
-    for (std::thread &t : running)
-        t.join();
-    for (const std::exception_ptr &failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+    for (std::size_t i = written; i < picks.size(); ++i)
+        writers.add(picks[i]);
+    writers.finish();
 
     std::vector<BoardSnapshot> snapshots;
-    for (std::size_t i = 0; i < picks.size(); ++i)
-        snapshots.push_back({picks[i].time,
-                             subfolder + QLatin1Char('/') + QString::asprintf("%03d.jpg", int(i + 1)), frames[i]});
+    snapshots.reserve(picks.size());
+    for (std::size_t i = 0; i < picks.size(); ++i) {
+        const auto it = stored.find(picks[i].frameIndex);
+        const GrayFrame frame = it != stored.end() ? it->second : (lastTwo.empty() ? GrayFrame() : lastTwo.back());
+        snapshots.push_back({picks[i].time, subfolder + QLatin1Char('/') + pictureName(i),
+                             SnapshotDetector::blanked(frame, ignored)});
+    }
     return snapshots;
 }
 

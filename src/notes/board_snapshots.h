@@ -42,8 +42,9 @@ public:
     // this many bytes; a movie whose frames take more is read a second time.
     static constexpr std::size_t kKeptFrameBytes = std::size_t(192) << 20;
 
-    // The pictures go to folder/subfolder as 001.jpg, 002.jpg…; the subfolder
-    // is emptied first. Throws SnapshotError, AvError, FileError or Cancelled.
+    // The pictures go to folder/subfolder as 001.jpg, 002.jpg…, written while
+    // the second pass goes on; the subfolder is emptied first and removed when
+    // the extraction fails. Throws SnapshotError, AvError, FileError or Cancelled.
     static std::vector<BoardSnapshot> extract(const QString &movie, std::vector<Stroke> strokes,
                                               const QString &folder, const QString &subfolder,
                                               const Progress &progress, const CancelToken &cancel = {},
@@ -58,12 +59,6 @@ public:
 
     // The grey frame height for a picture of width × height: the aspect kept, even, at least 2.
     static int frameHeight(int width, int height);
-
-private:
-    static std::vector<BoardSnapshot> save(const std::vector<SnapshotDetector::Pick> &picks,
-                                           const std::vector<GrayFrame> &frames, const QString &movie,
-                                           const QString &folder, const QString &subfolder,
-                                           const CancelToken &cancel);
 };
 
 } // namespace qs

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,37 @@ TEST(BoardSnapshots, CancellationThrowsAndWritesNothing)
                                          later.token()),
                  Cancelled);
     EXPECT_FALSE(QDir(dir.filePath("snapshots.partial")).exists());
+
+    // Cancelled once pictures were written while the picks were still being found.
+    const QString longer = dir.filePath("longer.mp4");
+    ASSERT_TRUE(notestest::boardMovie(longer, "640x360", 47, 10, true).isEmpty());
+    CancelSource written;
+    bool sawPicture = false;
+    EXPECT_THROW(BoardSnapshots::extract(longer, {}, dir.path(), "snapshots.partial",
+                                         [&](double f) {
+                                             if (f < 0.8 || written.token().isCancelled())
+                                                 return;
+                                             QDir pictures(dir.filePath("snapshots.partial"));
+                                             for (int i = 0; i < 500 && !sawPicture; ++i) {
+                                                 sawPicture = !pictures.entryList({"*.jpg"}, QDir::Files).isEmpty();
+                                                 QThread::msleep(10);
+                                             }
+                                             written.cancel();
+                                         },
+                                         written.token()),
+                 Cancelled);
+    EXPECT_TRUE(sawPicture);
+    EXPECT_FALSE(QDir(dir.filePath("snapshots.partial")).exists());
+}
+
+TEST(BoardSnapshots, AWorkFolderThatCantBeMadeFailsTheExtraction)
+{
+    QTemporaryDir dir;
+    const QString movie = dir.filePath("board.mp4");
+    ASSERT_TRUE(notestest::boardMovie(movie, "640x360", 27, 5, false).isEmpty());
+    qstest::writeFile(dir.filePath("plain"), "a file, not a folder");
+    EXPECT_THROW(BoardSnapshots::extract(movie, {}, dir.filePath("plain"), "snapshots.partial", {}), FileError);
+    EXPECT_EQ(qstest::readFile(dir.filePath("plain")), "a file, not a folder");
 }
 
 // Reading the movie once gives the very pictures that reading it twice gives:
