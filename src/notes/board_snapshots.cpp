@@ -590,7 +590,7 @@ public:
     {
         if (done_)
             return;
-        stopWorkers();
+        endWorkers(stopped_);
         removeTarget();
     }
 
@@ -615,14 +615,7 @@ public:
     // Waits for every picture; throws what stopped a worker.
     void finish()
     {
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-            changed_.notify_all();
-        }
-        for (std::thread &t : workers_)
-            t.join();
-        workers_.clear();
+        endWorkers(finished_);
         rethrowFailure();
         done_ = true;
     }
@@ -643,11 +636,13 @@ private:
             std::rethrow_exception(failure_);
     }
 
-    void stopWorkers()
+    // Raises finished_ (the picks left are written) or stopped_ (they are
+    // dropped) and waits for the workers.
+    void endWorkers(bool &flag)
     {
         {
             std::lock_guard lock(mutex_);
-            stopped_ = true;
+            flag = true;
             changed_.notify_all();
         }
         for (std::thread &t : workers_)
