@@ -5,6 +5,8 @@
 #include "ui/kit/lecture_card.h"
 #include "ui/kit/reel_card.h"
 
+#include <algorithm>
+
 namespace qsdev {
 
 // A class movie's still, from the thumbnails sheet.
@@ -130,7 +132,8 @@ std::unique_ptr<QWidget> reelCardsSheet()
 LectureCard *lecture(LectureCard::Content content, QWidget *picture)
 {
     auto *card = new LectureCard(std::move(content), picture);
-    card->setFixedSize(286, card->heightForWidth(286));
+    const int width = std::max(286, card->minimumSizeHint().width()); // never narrower than its chips
+    card->setFixedSize(width, card->heightForWidth(width));
     return card;
 }
 

@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qs {
@@ -68,8 +69,30 @@ double LectureCard::textBlockHeight() const
     return kPadding + title + kTextSpacing + subtitle + kTextSpacing + chips + kPadding;
 }
 
-QSize LectureCard::sizeHint() const { return QSize(280, heightForWidth(280)); }
-QSize LectureCard::minimumSizeHint() const { return QSize(160, heightForWidth(160)); }
+int LectureCard::chipRowCardWidth() const
+{
+    if (content_.statuses.empty())
+        return 0;
+    const double scale = typeScale(this);
+    double row = -kChipSpacing;
+    for (const StatusChip::Status &status : content_.statuses)
+        row += Chip::measure(StatusChip::content(status), scale).width() + kChipSpacing;
+    const QMarginsF m = faceMargins();
+    return int(std::ceil(row + 2 * kPadding + m.left() + m.right()));
+}
+
+// Chips never shrink, so a card is never narrower than its chip row.
+QSize LectureCard::sizeHint() const
+{
+    const int width = std::max(280, chipRowCardWidth());
+    return QSize(width, heightForWidth(width));
+}
+
+QSize LectureCard::minimumSizeHint() const
+{
+    const int width = std::max(160, chipRowCardWidth());
+    return QSize(width, heightForWidth(width));
+}
 
 int LectureCard::heightForWidth(int width) const
 {
@@ -131,7 +154,7 @@ void LectureCard::paintOverlay(QPainter &painter, const QRectF &face) const
     painter.drawText(QPointF(left, y + subtitleMetrics.ascent()), elideGraphemes(content_.subtitle, subtitleMetrics, width));
     y += subtitleMetrics.height() + kTextSpacing + kChipRowTop;
 
-    // A row too long for the card is cut by the card's edge.
+    // A row too long for a card laid out narrower than its minimum is cut by the card's edge.
     painter.save();
     painter.setClipPath(roundedRectPath(face.adjusted(2, 2, -2, -2), kCornerRadius - 2, CornerStyle::continuous));
     double x = left;

@@ -51,6 +51,8 @@ private:
     QFont titleFont() const;
     QFont subtitleFont() const;
     double textBlockHeight() const;
+    // The width a card needs to show its chips whole.
+    int chipRowCardWidth() const;
 
     Content content_;
     struct Wrapped {

@@ -2,12 +2,14 @@
 #include "design/reduce_motion.h"
 #include "design/type_style.h"
 #include "ui/kit/caption_line.h"
+#include "ui/kit/chip.h"
 #include "ui/kit/face_cache.h"
 #include "ui/kit/lecture_card.h"
 #include "ui/kit/reel_card.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QHBoxLayout>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -180,6 +182,34 @@ TEST(LectureCard, TitlesKeepTwoLinesAndCutTheThird)
                                  {StatusChip::Status::of(StatusChip::Status::Kind::notesReady)}, std::nullopt},
                                 plainPicture(Qt::white));
     EXPECT_EQ(withChips.heightForWidth(286), one->heightForWidth(286) + 24);
+}
+
+// Chips never shrink: a layout squeezing a row of cards stops at the chips' width.
+TEST(LectureCard, ALayoutNeverMakesACardNarrowerThanItsChips)
+{
+    using S = StatusChip::Status;
+    QWidget row;
+    auto *layout = new QHBoxLayout(&row);
+    auto *none = new LectureCard({QStringLiteral("Joins"), QStringLiteral("12 Dec"), QStringLiteral("5:00"), {},
+                                  std::nullopt},
+                                 plainPicture(Qt::white));
+    auto *three = new LectureCard({QStringLiteral("Joins"), QStringLiteral("12 Dec"), QStringLiteral("5:00"),
+                                   {S::of(S::Kind::notesReady), S::reels(3), S::of(S::Kind::videoReady)}, std::nullopt},
+                                  plainPicture(Qt::white));
+    layout->addWidget(none);
+    layout->addWidget(three);
+    row.resize(300, 400);
+    layout->activate();
+
+    double chips = 0;
+    for (const S &status : {S::of(S::Kind::notesReady), S::reels(3), S::of(S::Kind::videoReady)})
+        chips += Chip::measure(StatusChip::content(status), 1).width();
+    chips += 2 * 6;
+    // The three chips, the text block's padding and the card's outline and shadow.
+    EXPECT_GE(three->width(), chips + 2 * 16);
+    EXPECT_GT(three->width(), none->width());
+    EXPECT_EQ(none->minimumSizeHint().width(), 160);
+    EXPECT_EQ(three->sizeHint().width(), std::max(280, three->minimumSizeHint().width()));
 }
 
 TEST(LectureCard, LabelJoinsTextsAndHoverLiftsUnlessMotionIsReduced)
