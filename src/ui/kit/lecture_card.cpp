@@ -69,13 +69,12 @@ double LectureCard::textBlockHeight() const
     return kPadding + title + kTextSpacing + subtitle + kTextSpacing + chips + kPadding;
 }
 
-int LectureCard::chipRowCardWidth() const
+int LectureCard::widthForChips(const std::vector<StatusChip::Status> &statuses, double scale)
 {
-    if (content_.statuses.empty())
+    if (statuses.empty())
         return 0;
-    const double scale = typeScale(this);
     double row = -kChipSpacing;
-    for (const StatusChip::Status &status : content_.statuses)
+    for (const StatusChip::Status &status : statuses)
         row += Chip::measure(StatusChip::content(status), scale).width() + kChipSpacing;
     const QMarginsF m = faceMargins();
     return int(std::ceil(row + 2 * kPadding + m.left() + m.right()));
@@ -84,13 +83,13 @@ int LectureCard::chipRowCardWidth() const
 // Chips never shrink, so a card is never narrower than its chip row.
 QSize LectureCard::sizeHint() const
 {
-    const int width = std::max(280, chipRowCardWidth());
+    const int width = std::max(280, widthForChips(content_.statuses, typeScale(this)));
     return QSize(width, heightForWidth(width));
 }
 
 QSize LectureCard::minimumSizeHint() const
 {
-    const int width = std::max(160, chipRowCardWidth());
+    const int width = std::max(160, widthForChips(content_.statuses, typeScale(this)));
     return QSize(width, heightForWidth(width));
 }
 

@@ -30,6 +30,8 @@ public:
 
     // Title, subtitle, duration and the chips' texts, as one item.
     static QString accessibleLabel(const Content &content);
+    // The width a card needs to show these chips whole (chips never shrink); 0 for none.
+    static int widthForChips(const std::vector<StatusChip::Status> &statuses, double scale);
 
     LectureCard(Content content, QWidget *thumbnail, QWidget *parent = nullptr);
 
@@ -51,8 +53,7 @@ private:
     QFont titleFont() const;
     QFont subtitleFont() const;
     double textBlockHeight() const;
-    // The width a card needs to show its chips whole.
-    int chipRowCardWidth() const;
+
 
     Content content_;
     struct Wrapped {

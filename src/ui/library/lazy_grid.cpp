@@ -43,6 +43,16 @@ void LazyGrid::setKeys(const QStringList &keys)
     place();
 }
 
+void LazyGrid::setColumnRange(double least, std::optional<double> most)
+{
+    if (least == layout_.minColumn && most == layout_.maxColumn)
+        return;
+    layout_.minColumn = least;
+    layout_.maxColumn = most;
+    updateGeometry();
+    place();
+}
+
 int LazyGrid::columnCount(int width) const
 {
     const double fit = (width + layout_.columnSpacing) / (layout_.minColumn + layout_.columnSpacing);

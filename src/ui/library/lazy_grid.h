@@ -39,6 +39,8 @@ public:
     void setScrollArea(QScrollArea *area);
     void setPrepare(Prepare prepare) { prepare_ = std::move(prepare); }
     void setKeys(const QStringList &keys);
+    // The least and most width of a column; cells already made are placed again.
+    void setColumnRange(double least, std::optional<double> most);
     const QStringList &keys() const { return keys_; }
     // The cell of a key, or null while it is not made (or no longer).
     QWidget *cell(const QString &key) const { return cells_.value(key); }

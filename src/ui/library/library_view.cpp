@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -36,6 +37,15 @@ namespace qs {
 namespace {
 
 constexpr int kMenuInset = 8;
+constexpr double kLeastColumn = 248;
+constexpr double kMostColumn = 340;
+
+std::optional<TranscriptionJob> jobFor(const AppModel &model, const QUuid &lecture)
+{
+    if (const auto found = model.jobs().find(lecture); found != model.jobs().end())
+        return found->second;
+    return std::nullopt;
+}
 // Reads a card's still (on the still pool, below the window's priority);
 // nothing when the card went away before its turn came.
 StillLoader cardStillLoader(std::shared_ptr<const std::atomic_bool> shown)
@@ -132,10 +142,8 @@ LibraryCell::~LibraryCell() { *shown_ = false; }
 void LibraryCell::setLecture(const Lecture &lecture)
 {
     lecture_ = lecture;
-    std::optional<TranscriptionJob> job;
-    if (const auto found = model_.jobs().find(lecture.id); found != model_.jobs().end())
-        job = found->second;
-    const LectureCard::Content content = LibraryPresenter::card(lecture, job, QDateTime::currentDateTime());
+    const LectureCard::Content content
+        = LibraryPresenter::card(lecture, jobFor(model_, lecture.id), QDateTime::currentDateTime());
     if (content != card_->content())
         card_->setContent(content);
     setAccessibleName(LectureCard::accessibleLabel(content));
@@ -327,7 +335,7 @@ QWidget *LibraryView::buildGrid()
     noMatch_->setAlignment(Qt::AlignHCenter);
     noMatch_->setContentsMargins(0, 48, 0, 0);
     list->addWidget(noMatch_);
-    grid_ = new LazyGrid({248, 340, 24, 28, true},
+    grid_ = new LazyGrid({kLeastColumn, kMostColumn, 24, 28, true},
                          [this](const QString &key, QWidget *parent) -> QWidget * {
                              return new LibraryCell(model_, shown_.value(key), parent);
                          },
@@ -419,6 +427,18 @@ void LibraryView::refresh()
         shown_.insert(key, lecture);
     }
     grid_->setKeys(keys);
+    // Columns as wide as the widest row of chips, which never shrink.
+    // Measured once per distinct row: a library has few.
+    double least = kLeastColumn;
+    std::vector<std::vector<StatusChip::Status>> measured;
+    for (const Lecture &lecture : listed) {
+        std::vector<StatusChip::Status> chips = LibraryPresenter::statuses(lecture, jobFor(model_, lecture.id));
+        if (std::find(measured.begin(), measured.end(), chips) != measured.end())
+            continue;
+        least = std::max(least, double(LectureCard::widthForChips(chips, typeScale(grid_))));
+        measured.push_back(std::move(chips));
+    }
+    grid_->setColumnRange(least, std::max(kMostColumn, least));
     for (auto it = grid_->cells().begin(); it != grid_->cells().end(); ++it) {
         // Content is compared inside: a cell whose card is the same is not touched.
         static_cast<LibraryCell *>(it.value())->setLecture(shown_.value(it.key()));

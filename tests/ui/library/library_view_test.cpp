@@ -6,10 +6,13 @@
 
 #include "../views/views_fixture.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -124,6 +127,42 @@ TEST(LibraryView, CardMenusOpenRevealAndAskToDelete)
     ASSERT_TRUE(sample);
     emit sample->menu()->aboutToShow();
     EXPECT_EQ(sample->menu()->actions().size(), 3);
+}
+
+// Chips never shrink: columns widen (and fewer fit) rather than cut a card's chips.
+TEST(LibraryView, ColumnsAreNeverNarrowerThanTheWidestChipRow)
+{
+    Page p;
+    const QUuid id = p.model->store()->lectures().at(0).id;
+    p.model->store()->update(id, [](qs::Lecture &l) {
+        l.status = qs::LectureStatus::ready();
+        l.notesMode = qs::NotesMode::basic;
+        l.reels.clear(); // "Basic notes" and "Video ready": wider than the least column
+    });
+    p.view->gate()->flush();
+    qs::LibraryCell *basic = p.view->cell(id);
+    ASSERT_TRUE(basic);
+    ASSERT_GT(basic->card()->minimumSizeHint().width(), 248);
+    // Widths around three and four columns of the least width, with and without a scroll bar.
+    std::vector<int> widths;
+    for (int width = 850; width <= 900; width += 2)
+        widths.push_back(width);
+    for (int width = 1120; width <= 1170; width += 2)
+        widths.push_back(width);
+    for (const int width : widths) {
+        p.view->resize(width, 800);
+        QCoreApplication::processEvents();
+        std::vector<QRect> row;
+        for (QWidget *cell : p.view->grid()->cells()) {
+            const auto *card = static_cast<qs::LibraryCell *>(cell)->card();
+            EXPECT_GE(card->width(), card->minimumSizeHint().width()) << "view width " << width;
+            if (cell->y() == basic->y())
+                row.push_back(cell->geometry());
+        }
+        std::sort(row.begin(), row.end(), [](const QRect &a, const QRect &b) { return a.x() < b.x(); });
+        for (std::size_t i = 1; i < row.size(); ++i)
+            EXPECT_GE(row[i].left(), row[i - 1].right() + 24) << "view width " << width;
+    }
 }
 
 TEST(LibraryView, AStorePublishUpdatesCardsInPlace)
